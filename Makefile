@@ -1,0 +1,40 @@
+# Every target installs what it is missing, configures and builds first.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+.PHONY: all deps test-deps configure build test preview bench run format clean
+
+all: build
+
+deps:
+	@tools/install-deps.sh build
+
+test-deps:
+	@tools/install-deps.sh test
+
+configure: deps
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+test: test-deps build
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+preview: build
+	@mkdir -p $(BUILD)/preview
+	@for n in $$($(BUILD)/stereosaver-render --list | awk '$$2 == "built" {print $$1}'); do \
+	  f=$$(printf '$(BUILD)/preview/scene%02d.png' $$n); \
+	  $(BUILD)/stereosaver-render --scene $$n --seed 7 --size 1920x1080 --out $$f || exit 1; \
+	  echo "$$f"; \
+	done
+
+bench: build
+	@$(BUILD)/stereobench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+
+format:
+	@clang-format -i $$(git ls-files '*.cpp' '*.hpp')
+
+clean:
+	@rm -rf $(BUILD)

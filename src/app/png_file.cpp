@@ -1,0 +1,84 @@
+// PNG output through libpng, written to a temporary file and renamed into place.
+#include "app/png_file.hpp"
+
+#include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace stereo {
+
+PngFile::PngFile(std::string path) : path_(std::move(path)) {
+  temp_ = path_ + ".partXXXXXX";
+  std::vector<char> name(temp_.begin(), temp_.end());
+  name.push_back('\0');
+  fd_ = mkstemp(name.data());
+  if (fd_ < 0) {
+    error_ = "cannot write " + path_ + ": " + std::strerror(errno);
+    temp_.clear();
+    return;
+  }
+  temp_ = name.data();
+  // mkstemp makes the file private; give the picture the permissions any new file would get.
+  const mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd_, 0666 & ~mask);
+}
+
+PngFile::~PngFile() {
+  if (fd_ >= 0) close(fd_);
+  if (!temp_.empty()) unlink(temp_.c_str());
+}
+
+bool PngFile::commit(const std::uint32_t* pixels, int width, int height) {
+  if (fd_ < 0) return false;
+  FILE* out = fdopen(fd_, "wb");
+  if (!out) {
+    error_ = "cannot write " + path_ + ": " + std::strerror(errno);
+    return false;
+  }
+  fd_ = -1;  // owned by out from here on
+
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  std::vector<png_byte> row(std::size_t(width) * 3);
+  volatile bool written = false;  // read after a longjmp from libpng
+  if (png && info && setjmp(png_jmpbuf(png)) == 0) {
+    png_init_io(png, out);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y) {
+      const std::uint32_t* src = pixels + std::size_t(y) * std::size_t(width);
+      for (int x = 0; x < width; ++x) {
+        row[std::size_t(x) * 3 + 0] = png_byte(src[x] & 0xff);
+        row[std::size_t(x) * 3 + 1] = png_byte((src[x] >> 8) & 0xff);
+        row[std::size_t(x) * 3 + 2] = png_byte((src[x] >> 16) & 0xff);
+      }
+      png_write_row(png, row.data());
+    }
+    png_write_end(png, info);
+    written = true;
+  }
+  png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
+  const bool flushed = std::fflush(out) == 0 && fsync(fileno(out)) == 0;
+  const bool closed = std::fclose(out) == 0;
+  if (!written || !flushed || !closed) {
+    error_ =
+        "cannot write " + path_ + ": " + (written ? std::strerror(errno) : "PNG encoding failed");
+    return false;
+  }
+  if (std::rename(temp_.c_str(), path_.c_str()) != 0) {
+    error_ = "cannot write " + path_ + ": " + std::strerror(errno);
+    return false;
+  }
+  temp_.clear();
+  return true;
+}
+
+}  // namespace stereo

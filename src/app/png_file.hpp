@@ -1,0 +1,31 @@
+// Writes a surface's pixels to a PNG file without ever leaving a half-written file behind.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace stereo {
+
+// A PNG being written: the data goes to a temporary file beside the target, which takes the
+// target's name only once it is complete.
+class PngFile {
+ public:
+  // Opens the temporary file; on failure error() says why and nothing exists on disk.
+  explicit PngFile(std::string path);
+  ~PngFile();  // removes the temporary file unless commit succeeded
+  PngFile(const PngFile&) = delete;
+  PngFile& operator=(const PngFile&) = delete;
+
+  bool ok() const { return fd_ >= 0; }
+  const std::string& error() const { return error_; }
+
+  // Encodes width x height colour values (red + 256 * green + 65536 * blue) as RGB and renames
+  // the file into place. Returns false with error() set on failure.
+  bool commit(const std::uint32_t* pixels, int width, int height);
+
+ private:
+  std::string path_, temp_, error_;
+  int fd_ = -1;
+};
+
+}  // namespace stereo

@@ -1,0 +1,75 @@
+// The one place that says which scene number runs what.
+#include "engine/tick.hpp"
+#include "scenes/tiled/box_shift.hpp"
+
+namespace stereo {
+
+namespace {
+
+// Index 0 is unused. An entry with no routine is a scene that is not built yet.
+constexpr SceneEntry kScenes[kSceneCount + 1] = {
+    {nullptr, ""},
+    {scene1, "a square panel in the middle, standing out"},
+    {scene2, "a square panel, on a narrower period"},
+    {scene3, "a checkerboard of panels"},
+    {scene4, "a bar running to the right edge"},
+    {scene5, "a bar running to the right edge, sunk"},
+    {scene6, "a block of four bands with its own profile"},
+    {scene7, "a block of four bands, the opposite profile"},
+    {scene8, "a stepped ramp"},
+    {scene9, "a stepped ramp, steeper in the middle"},
+    {nullptr, "one warped tile"},
+    {nullptr, "warped and plain columns"},
+    {nullptr, "a checkerboard of warped and plain tiles"},
+    {nullptr, "a checkerboard of two warps"},
+    {nullptr, "a checkerboard of two stronger warps"},
+    {nullptr, "a tilted plane"},
+    {nullptr, "a plane tilted the other way"},
+    {nullptr, "a fold along the middle"},
+    {nullptr, "the opposite fold"},
+    {nullptr, "a trough with a flat floor"},
+    {nullptr, "a ridge with a flat top"},
+    {nullptr, "a wireframe cube over a flat field"},
+    {nullptr, "a wireframe pyramid over a flat field"},
+    {nullptr, "a zigzag of two folds"},
+    {nullptr, "two arches"},
+    {nullptr, "one full wave"},
+    {nullptr, "an arch"},
+    {nullptr, "a low arch"},
+    {nullptr, "a high arch"},
+    {nullptr, "a smooth step"},
+    {nullptr, "the opposite smooth step"},
+    {nullptr, "a smooth trough"},
+    {nullptr, "six bands of cosine relief"},
+    {nullptr, "a squeezed and stretched block"},
+    {nullptr, "columns filling in two phases"},
+    {nullptr, "column pairs alternating by rows"},
+    {nullptr, "a checkerboard of column pairs"},
+    {nullptr, "a squeezed and stretched band"},
+    {nullptr, "squeezed and stretched columns"},
+    {nullptr, "squeezed and stretched columns"},
+    {nullptr, "strongly squeezed and stretched columns"},
+    {nullptr, "a fold with a ray fan"},
+    {nullptr, "an arch with a ray fan"},
+    {nullptr, "a fold with sliding blocks"},
+    {nullptr, "an arch with sliding blocks"},
+    {nullptr, "a sawtooth with sliding blocks"},
+    {nullptr, "a fold with falling discs"},
+    {nullptr, "an arch with falling discs"},
+    {nullptr, "an arch with falling squares"},
+    {nullptr, "a fold with falling squares"},
+    {nullptr, "a sawtooth with falling discs"},
+    {nullptr, "a warped checkerboard with falling discs"},
+    {nullptr, "a high arch with falling discs"},
+    {nullptr, "a sawtooth with a ray fan"},
+    {nullptr, "a zigzag with a ray fan"},
+};
+
+}  // namespace
+
+const SceneEntry& sceneEntry(int n) {
+  if (n < 1 || n > kSceneCount) return kScenes[0];
+  return kScenes[n];
+}
+
+}  // namespace stereo

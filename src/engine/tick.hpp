@@ -1,0 +1,45 @@
+// The tick: the one driver of the saver, and the table of its 54 scenes.
+#pragma once
+
+#include "engine/host.hpp"
+#include "engine/saver_state.hpp"
+#include "shell/surface.hpp"
+
+namespace stereo {
+
+// What one tick works with. periodDivisor lives for the tick only.
+struct Tick {
+  SaverState& state;
+  DrawingSurface& surface;
+  Host& host;
+  double periodDivisor = 6.0;
+
+  void yieldEvents() { host.yieldEvents(); }
+  double nextRandom() { return state.random.nextRandom(); }
+};
+
+using SceneRoutine = void (*)(Tick&);
+
+inline constexpr int kSceneCount = 54;
+
+struct SceneEntry {
+  SceneRoutine routine;     // null while the scene is not built yet
+  const char* description;  // what the viewer sees in depth
+};
+
+// The scene numbered n, 1..54.
+const SceneEntry& sceneEntry(int n);
+inline bool sceneBuilt(int n) {
+  return n >= 1 && n <= kSceneCount && sceneEntry(n).routine;
+}
+
+struct TickResult {
+  int sceneNumber = 0;  // the scene this tick ran (or would have run)
+  bool drawn = false;   // false when that scene is not built yet: the surface is left cleared
+};
+
+// One tick, in the saver's order. forcedScene (1..54), when given, replaces the number drawn at
+// step 6 after it was drawn, so the field is the one the tick would have built for that scene.
+TickResult runTick(SaverState& state, DrawingSurface& surface, Host& host, int forcedScene = 0);
+
+}  // namespace stereo

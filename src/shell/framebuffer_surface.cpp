@@ -1,0 +1,180 @@
+// The software drawing surface: pens, lines, boxes and clipping over a pixel buffer.
+#include "shell/framebuffer_surface.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace stereo {
+
+namespace {
+
+// Integers this far outside the surface are as good as infinitely far; keeps casts defined.
+constexpr float kFar = 1.0e7f;
+
+float clampFar(float v) {
+  return std::clamp(v, -kFar, kFar);
+}
+
+}  // namespace
+
+FramebufferSurface::FramebufferSurface(int width, int height, double twipsPerPixel)
+    : width_(std::max(width, 0)),
+      height_(std::max(height, 0)),
+      widthF_(float(width_)),
+      heightF_(float(height_)),
+      twipsPerPixel_(twipsPerPixel > 0 ? twipsPerPixel : kDefaultTwipsPerPixel),
+      unit_(float(twipsPerPixel_)),
+      pixels_(std::size_t(width_) * std::size_t(height_), 0u) {
+  dirty_ = {width_, height_, 0, 0};
+  pen_ = 0;  // forces the first setPenWidth to build the pen
+  setPenWidth(1);
+}
+
+void FramebufferSurface::setScaleMode(ScaleMode mode) {
+  mode_ = mode;
+  unit_ = mode == ScaleMode::twips ? float(twipsPerPixel_) : 1.0f;
+}
+
+void FramebufferSurface::setPenWidth(int width) {
+  width = std::clamp(width, 1, kMaxPenWidth);
+  if (width == pen_) return;
+  pen_ = width;
+  // Offsets d in [lo, hi] from the centre pixel; an even pen is centred on the pixel's corner,
+  // so its pixel centres sit half a pixel off the integer offsets.
+  penLo_ = -(width / 2);
+  penHi_ = (width - 1) / 2;
+  const double shift = width % 2 == 0 ? 0.5 : 0.0;
+  const double r2 = (width / 2.0) * (width / 2.0);
+  for (int dy = penLo_; dy <= penHi_; ++dy) {
+    const double ry = dy + shift;
+    int lo = 1, hi = 0;
+    for (int dx = penLo_; dx <= penHi_; ++dx) {
+      const double rx = dx + shift;
+      if (rx * rx + ry * ry <= r2) {
+        lo = std::min(lo, dx);
+        hi = std::max(hi, dx);
+      }
+    }
+    spanLo_[std::size_t(dy - penLo_)] = std::int16_t(lo);
+    spanHi_[std::size_t(dy - penLo_)] = std::int16_t(hi);
+  }
+}
+
+void FramebufferSurface::clear() {
+  charge(costs_.clear);
+  std::fill(pixels_.begin(), pixels_.end(), background_);
+  markDirty(0, 0, width_, height_);
+}
+
+void FramebufferSurface::markDirty(int x0, int y0, int x1, int y1) {
+  dirty_.x0 = std::min(dirty_.x0, x0);
+  dirty_.y0 = std::min(dirty_.y0, y0);
+  dirty_.x1 = std::max(dirty_.x1, x1);
+  dirty_.y1 = std::max(dirty_.y1, y1);
+}
+
+PixelRect FramebufferSurface::takeDirty() {
+  PixelRect r = dirty_;
+  dirty_ = {width_, height_, 0, 0};
+  if (r.empty()) return {};
+  return r;
+}
+
+void FramebufferSurface::stampAtPixel(int cx, int cy, std::uint32_t colour) {
+  for (int dy = penLo_; dy <= penHi_; ++dy) {
+    const int y = cy + dy;
+    if (y < 0 || y >= height_) continue;
+    const int x0 = std::max(cx + spanLo_[std::size_t(dy - penLo_)], 0);
+    const int x1 = std::min(cx + spanHi_[std::size_t(dy - penLo_)], width_ - 1);
+    if (x0 > x1) continue;
+    std::uint32_t* row = pixels_.data() + std::size_t(y) * std::size_t(width_);
+    std::fill(row + x0, row + x1 + 1, colour);
+    markDirty(x0, y, x1 + 1, y + 1);
+  }
+}
+
+void FramebufferSurface::stampPen(float px, float py, std::uint32_t colour) {
+  if (std::isnan(px) || std::isnan(py)) return;
+  const float reach = float(kMaxPenWidth);
+  if (px < -reach || py < -reach || px >= widthF_ + reach || py >= heightF_ + reach) return;
+  stampAtPixel(int(std::floor(px)), int(std::floor(py)), colour);
+}
+
+void FramebufferSurface::drawLine(float x1, float y1, float x2, float y2, Colour colour) {
+  charge(costs_.line);
+  double ax = double(x1) / unit_, ay = double(y1) / unit_;
+  double bx = double(x2) / unit_, by = double(y2) / unit_;
+  if (std::isnan(ax) || std::isnan(ay) || std::isnan(bx) || std::isnan(by)) return;
+
+  // Clip to the surface grown by the pen's reach (Liang-Barsky), so that a segment reaching far
+  // outside costs only its visible part.
+  const double margin = pen_ + 1.0;
+  const double lo[2] = {-margin, -margin};
+  const double hi[2] = {width_ + margin, height_ + margin};
+  const double p0[2] = {ax, ay};
+  const double d[2] = {bx - ax, by - ay};
+  double t0 = 0.0, t1 = 1.0;
+  for (int k = 0; k < 2; ++k) {
+    if (d[k] == 0.0) {
+      if (p0[k] < lo[k] || p0[k] > hi[k]) return;
+      continue;
+    }
+    double ta = (lo[k] - p0[k]) / d[k], tb = (hi[k] - p0[k]) / d[k];
+    if (ta > tb) std::swap(ta, tb);
+    t0 = std::max(t0, ta);
+    t1 = std::min(t1, tb);
+    if (t0 > t1) return;
+  }
+  const double cx0 = ax + t0 * d[0], cy0 = ay + t0 * d[1];
+  const double cx1 = ax + t1 * d[0], cy1 = ay + t1 * d[1];
+
+  // Bresenham between the pixels that hold the two (clipped) ends.
+  int x = int(std::floor(clampFar(float(cx0)))), y = int(std::floor(clampFar(float(cy0))));
+  const int xe = int(std::floor(clampFar(float(cx1)))), ye = int(std::floor(clampFar(float(cy1))));
+  const int dx = std::abs(xe - x), dy = -std::abs(ye - y);
+  const int sx = x < xe ? 1 : -1, sy = y < ye ? 1 : -1;
+  int err = dx + dy;
+  const std::uint32_t c = std::uint32_t(colour);
+  for (;;) {
+    if (pen_ == 1) {
+      if (x >= 0 && x < width_ && y >= 0 && y < height_) put(x, y, c);
+    } else {
+      stampAtPixel(x, y, c);
+    }
+    if (x == xe && y == ye) break;
+    const int e2 = 2 * err;
+    if (e2 >= dy) {
+      err += dy;
+      x += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y += sy;
+    }
+  }
+}
+
+void FramebufferSurface::fillBox(float x1, float y1, float x2, float y2, Colour colour) {
+  charge(costs_.box);
+  float ax = x1 / unit_, ay = y1 / unit_, bx = x2 / unit_, by = y2 / unit_;
+  if (std::isnan(ax) || std::isnan(ay) || std::isnan(bx) || std::isnan(by)) return;
+  if (ax > bx) std::swap(ax, bx);
+  if (ay > by) std::swap(ay, by);
+  // Pixels whose cells meet [a, b); a box thinner than a pixel still covers the one it starts in.
+  int px0 = int(std::floor(clampFar(ax))), py0 = int(std::floor(clampFar(ay)));
+  int px1 = std::max(int(std::ceil(clampFar(bx))), px0 + 1);
+  int py1 = std::max(int(std::ceil(clampFar(by))), py0 + 1);
+  px0 = std::max(px0, 0);
+  py0 = std::max(py0, 0);
+  px1 = std::min(px1, width_);
+  py1 = std::min(py1, height_);
+  if (px0 >= px1 || py0 >= py1) return;
+  const std::uint32_t c = std::uint32_t(colour);
+  for (int y = py0; y < py1; ++y) {
+    std::uint32_t* row = pixels_.data() + std::size_t(y) * std::size_t(width_);
+    std::fill(row + px0, row + px1, c);
+  }
+  markDirty(px0, py0, px1, py1);
+}
+
+}  // namespace stereo

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# The renderer's command line as a user meets it: usage, refusals with status 2, no stray files.
+set -u
+render=$1
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+failures=0
+
+expect() {  # expect STATUS PATTERN ARGS...: exit status and a line of stderr/stdout matching
+  local want=$1 pattern=$2
+  shift 2
+  local out status
+  out=$("$render" "$@" 2>&1)
+  status=$?
+  if [ "$status" -ne "$want" ] || ! grep -qE -- "$pattern" <<<"$out"; then
+    echo "FAIL: $* -> status $status (want $want), output: $out"
+    failures=$((failures + 1))
+  fi
+  if [ "$want" -ne 0 ] && [ "$(wc -l <<<"$out")" -ne 1 ]; then
+    echo "FAIL: $* -> error is not one line: $out"
+    failures=$((failures + 1))
+  fi
+}
+
+expect 0 '^usage: stereosaver-render' --help
+expect 2 "unknown option '--bogus'" --bogus 1 --out "$dir/a.png"
+expect 2 "scene '0' is not a number from 1 to 54" --scene 0 --out "$dir/a.png"
+expect 2 "scene '55' is not a number" --scene 1,55 --out "$dir/a.png"
+expect 2 "scene 'x' is not a number" --scene x --out "$dir/a.png"
+expect 2 "size '0x100'" --size 0x100 --out "$dir/a.png"
+expect 2 "size '100x16385'" --size 100x16385 --out "$dir/a.png"
+expect 2 "size '100'" --size 100 --out "$dir/a.png"
+expect 2 "seed '-1'" --seed -1 --out "$dir/a.png"
+expect 2 "ticks '0'" --ticks 0 --out "$dir/a.png"
+expect 2 "no output file" --scene 1
+expect 2 "needs a value" --out
+expect 2 "cannot write $dir/missing/a.png" --scene 1 --size 60x40 --out "$dir/missing/a.png"
+
+# A scene that is not built yet is refused by name, if any remains.
+unbuilt=$("$render" --list | awk '$2 == "not" {print $1; exit}')
+if [ -n "$unbuilt" ]; then
+  expect 2 "scene $unbuilt \(.*\) is not built yet" --scene "$unbuilt" --out "$dir/a.png"
+fi
+
+# Refusals leave nothing behind.
+if [ -n "$(ls -A "$dir")" ]; then
+  echo "FAIL: refused runs left files: $(ls -A "$dir")"
+  failures=$((failures + 1))
+fi
+
+# A good run writes a PNG of the asked size, and only that file.
+expect 0 '' --scene 3 --seed 7 --size 64x48 --out "$dir/s3.png"
+if ! head -c 8 "$dir/s3.png" | od -An -c | grep -q 'P   N   G'; then
+  echo "FAIL: output is not a PNG"
+  failures=$((failures + 1))
+fi
+size=$(od -An -tu1 -j16 -N8 "$dir/s3.png" | tr -s ' ')
+if [ "$size" != " 0 0 0 64 0 0 0 48" ]; then
+  echo "FAIL: PNG size bytes are '$size'"
+  failures=$((failures + 1))
+fi
+if [ "$(ls -A "$dir")" != "s3.png" ]; then
+  echo "FAIL: stray files: $(ls -A "$dir")"
+  failures=$((failures + 1))
+fi
+
+echo "renderer_cli: $failures failed"
+[ "$failures" -eq 0 ]
