@@ -1,5 +1,8 @@
 // The one place that says which scene number runs what.
 #include "engine/tick.hpp"
+#include "scenes/strip/ramps.hpp"
+#include "scenes/strip/reliefs.hpp"
+#include "scenes/strip/wireframes.hpp"
 #include "scenes/tiled/box_shift.hpp"
 
 namespace stereo {
@@ -23,23 +26,23 @@ constexpr SceneEntry kScenes[kSceneCount + 1] = {
     {nullptr, "a checkerboard of warped and plain tiles"},
     {nullptr, "a checkerboard of two warps"},
     {nullptr, "a checkerboard of two stronger warps"},
-    {nullptr, "a tilted plane"},
-    {nullptr, "a plane tilted the other way"},
-    {nullptr, "a fold along the middle"},
-    {nullptr, "the opposite fold"},
-    {nullptr, "a trough with a flat floor"},
-    {nullptr, "a ridge with a flat top"},
-    {nullptr, "a wireframe cube over a flat field"},
-    {nullptr, "a wireframe pyramid over a flat field"},
-    {nullptr, "a zigzag of two folds"},
-    {nullptr, "two arches"},
-    {nullptr, "one full wave"},
-    {nullptr, "an arch"},
-    {nullptr, "a low arch"},
-    {nullptr, "a high arch"},
-    {nullptr, "a smooth step"},
-    {nullptr, "the opposite smooth step"},
-    {nullptr, "a smooth trough"},
+    {scene15, "a tilted plane"},
+    {scene16, "a plane tilted the other way"},
+    {scene17, "a fold along the middle"},
+    {scene18, "the opposite fold"},
+    {scene19, "a trough with a flat floor"},
+    {scene20, "a ridge with a flat top"},
+    {scene21, "a wireframe cube over a flat field"},
+    {scene22, "a wireframe pyramid over a flat field"},
+    {scene23, "a zigzag of two folds"},
+    {scene24, "two arches"},
+    {scene25, "one full wave"},
+    {scene26, "an arch"},
+    {scene27, "a low arch"},
+    {scene28, "a high arch"},
+    {scene29, "a smooth step"},
+    {scene30, "the opposite smooth step"},
+    {scene31, "a smooth trough"},
     {nullptr, "six bands of cosine relief"},
     {nullptr, "a squeezed and stretched block"},
     {nullptr, "columns filling in two phases"},
