@@ -27,7 +27,7 @@ struct Band {
   std::function<double(double SH, double P, double M, double dotY)> row;
   std::function<double(double SH, double P, double dotY)> stretch;
 };
-struct SceneSpec {
+struct SceneBands {
   int number;
   SceneRoutine routine;
   int count;
@@ -78,8 +78,8 @@ double middleThird(double SH, double P, double M, double y) {
   return SH / P * M / 3 + y * M / 3;
 }
 
-const std::vector<SceneSpec>& sceneSpecs() {
-  static const std::vector<SceneSpec> specs = {
+const std::vector<SceneBands>& sceneBandTables() {
+  static const std::vector<SceneBands> tables = {
       {15, scene15, 4000, {{whole, rising(0.6)}}},
       {16, scene16, 4000, {{whole, falling(0.6)}}},
       {17, scene17, 2000, {{topHalf, rising(0.6)}, {bottomHalf, falling(0.6)}}},
@@ -122,20 +122,20 @@ const std::vector<SceneSpec>& sceneSpecs() {
         {[](double SH, double, double M, double y) { return SH / 2 + y * M / 2; },
          mirroredCosine(0.2)}}},
   };
-  return specs;
+  return tables;
 }
 
 // What a scene of the table draws from the field that its reseed left: 4000 reseed yields, then
 // per dot the pen and its bands in order, each band's repeats while x < SW and one yield, then
 // the three guide dots.
-std::vector<Op> expectedStream(const SceneSpec& spec, const SaverState& st) {
+std::vector<Op> expectedStream(const SceneBands& scene, const SaverState& st) {
   const double SW = st.surfaceWidth, SH = st.surfaceHeight, P = 6, M = 6;
   std::vector<Op> ops(4000, yieldOp());
-  for (int i = 1; i <= spec.count; ++i) {
+  for (int i = 1; i <= scene.count; ++i) {
     ops.push_back(penOp(1));
     const double dotX = st.dotX[i][1], dotY = st.dotY[i][1];
     const Colour c = palette16(int(st.dotColor[i]));
-    for (const Band& band : spec.bands) {
+    for (const Band& band : scene.bands) {
       const double s = band.stretch(SH, P, dotY);
       const double row = band.row(SH, P, M, dotY);
       for (int k = 0; (dotX + k * SW / M) * s < SW; ++k)
@@ -152,18 +152,18 @@ std::vector<Op> expectedStream(const SceneSpec& spec, const SaverState& st) {
 // Every scene draws exactly its table: dot count, band order, rows, stretches, one yield per
 // pass. On a 64 x 36 pixel surface in twips (SW = 960, SH = 540).
 TEST(StripScenes, DrawTheirBandTablesDotByDot) {
-  for (const SceneSpec& spec : sceneSpecs()) {
-    SCOPED_TRACE(spec.number);
+  for (const SceneBands& scene : sceneBandTables()) {
+    SCOPED_TRACE(scene.number);
     SceneBench bench(64, 36, 15);
-    bench.state->random.seed(1000 + spec.number);
+    bench.state->random.seed(1000 + scene.number);
     Tick tick = bench.tick();
-    spec.routine(tick);
-    const std::vector<Op> expected = expectedStream(spec, *bench.state);
+    scene.routine(tick);
+    const std::vector<Op> expected = expectedStream(scene, *bench.state);
     ASSERT_GE(bench.log.size(), expected.size());
     const std::vector<Op> drawn(bench.log.begin(), bench.log.begin() + long(expected.size()));
     EXPECT_EQ(drawn, expected);
     // Only the wireframe scenes draw anything after the guide dots.
-    const bool wireframe = spec.number == 21 || spec.number == 22;
+    const bool wireframe = scene.number == 21 || scene.number == 22;
     EXPECT_EQ(bench.log.size() > expected.size(), wireframe);
   }
 }
@@ -173,11 +173,11 @@ TEST(StripScenes, DrawTheirBandTablesDotByDot) {
 TEST(StripScenes, RepeatCountsAtFullSizeFollowTheStretch) {
   for (int number : {25, 28, 29}) {
     SCOPED_TRACE(number);
-    const SceneSpec& spec = sceneSpecs()[std::size_t(number - 15)];
+    const SceneBands& scene = sceneBandTables()[std::size_t(number - 15)];
     SceneBench bench(1920, 1080, 15);
     Tick tick = bench.tick();
-    spec.routine(tick);
-    const std::vector<Op> expected = expectedStream(spec, *bench.state);
+    scene.routine(tick);
+    const std::vector<Op> expected = expectedStream(scene, *bench.state);
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), bench.log.begin()));
     int most = 0, fewest = 99, run = 0;
     for (std::size_t j = 4000; j + 4 < expected.size(); ++j) {
@@ -247,19 +247,19 @@ TEST(StripScenes, FlatBandRepeatsEverySixthAndStretchedBandByItsFactor) {
 
 // The wireframe's edges: vertex numbers (1..4 shifted by n * SW / P, the rest by
 // n * 0.95 * SW / P) and colour indices, in drawing order.
-struct EdgeSpec {
+struct EdgeRow {
   int from, to, colour;
 };
-const std::vector<EdgeSpec> kCube = {{1, 2, 9},  {3, 4, 10}, {2, 4, 11}, {1, 3, 12},
-                                     {5, 6, 10}, {7, 8, 11}, {6, 8, 15}, {5, 7, 13},
-                                     {5, 1, 13}, {6, 2, 14}, {7, 3, 15}, {8, 4, 10}};
-const std::vector<EdgeSpec> kPyramid = {{1, 2, 9},  {3, 4, 10}, {2, 4, 11}, {1, 3, 12},
-                                        {5, 1, 13}, {5, 2, 14}, {5, 3, 15}, {5, 4, 10}};
+const std::vector<EdgeRow> kCube = {{1, 2, 9},  {3, 4, 10}, {2, 4, 11}, {1, 3, 12},
+                                    {5, 6, 10}, {7, 8, 11}, {6, 8, 15}, {5, 7, 13},
+                                    {5, 1, 13}, {6, 2, 14}, {7, 3, 15}, {8, 4, 10}};
+const std::vector<EdgeRow> kPyramid = {{1, 2, 9},  {3, 4, 10}, {2, 4, 11}, {1, 3, 12},
+                                       {5, 1, 13}, {5, 2, 14}, {5, 3, 15}, {5, 4, 10}};
 
 struct WireframeCase {
   int number;
   SceneRoutine routine;
-  const std::vector<EdgeSpec>* edges;
+  const std::vector<EdgeRow>* edges;
   double bigDivisor;  // half-size divisor of vertices 5..8; 0 for the apex at the centre
 };
 
@@ -285,7 +285,7 @@ TEST(StripScenes, WireframesDrawSevenCopiesOfTheirEdgesAfterTheField) {
     };
     std::vector<Op> expected = {penOp(1)};
     for (int n = -3; n <= 3; ++n) {
-      for (const EdgeSpec& e : *c.edges) {
+      for (const EdgeRow& e : *c.edges) {
         const auto [x1, y1] = vertex(n, e.from);
         const auto [x2, y2] = vertex(n, e.to);
         expected.push_back(lineOp(float(x1), float(y1), float(x2), float(y2), palette16(e.colour)));
