@@ -42,7 +42,7 @@ constexpr SceneEntry kScenes[kSceneCount + 1] = {
     {nullptr, "a smooth step"},
     {nullptr, "the opposite smooth step"},
     {nullptr, "a smooth trough"},
-    {nullptr, "six bands of cosine relief"},
+    {scene32, "six bands of cosine relief"},
     {scene33, "a squeezed and stretched block"},
     {scene34, "columns filling in two phases"},
     {scene35, "column pairs alternating by rows"},

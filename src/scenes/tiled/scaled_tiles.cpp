@@ -5,6 +5,7 @@
 #include "scenes/tiled/scaled_tiles.hpp"
 
 #include "engine/dot_field.hpp"
+#include "scenes/strip/strip_pass.hpp"
 
 namespace stereo {
 
@@ -50,6 +51,26 @@ void rowPairPlots(int s, int t, PlotAt&& plotAt) {
 }
 
 }  // namespace
+
+void scene32(Tick& tick) {
+  reseedField(tick);
+  const double sh = tick.state.surfaceHeight;
+  const double m = tick.state.tileDivisor;
+  // M / 6 is 1 with six tiles; band n starts at ((SH / M) * M) / 6 times n, formed in that order.
+  const double k = m / 6;
+  const double band = ((sh / m) * m) / 6;
+  // The cosine runs from 1.2 at the top of a band to nearly 0.8 at its bottom, the mirrored one
+  // back again, so the factor is continuous across every band border.
+  const StretchFunction down = StretchFunction::cosine(0.2);
+  const StretchFunction up = StretchFunction::mirroredCosine(0.2);
+  drawStripBands(tick, 800, m, StripBand{[&](double y) { return k * y; }, down},
+                 StripBand{[&](double y) { return band + k * y; }, up},
+                 StripBand{[&](double y) { return band * 2 + k * y; }, down},
+                 StripBand{[&](double y) { return band * 3 + k * y; }, up},
+                 StripBand{[&](double y) { return band * 4 + k * y; }, down},
+                 StripBand{[&](double y) { return band * 5 + k * y; }, up});
+  drawGuideDots(tick);
+}
 
 void scene33(Tick& tick) {
   drawTiledField(tick);

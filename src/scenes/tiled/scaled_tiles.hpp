@@ -6,6 +6,8 @@
 
 namespace stereo {
 
+// Six horizontal bands whose repeat period follows a cosine down the screen.
+void scene32(Tick& tick);
 void scene33(Tick& tick);
 void scene34(Tick& tick);
 void scene35(Tick& tick);
