@@ -9,53 +9,21 @@
 #include <vector>
 
 #include "engine/dot_field.hpp"
-#include "test_support.hpp"
+#include "tiled_scene_checks.hpp"
 
 namespace stereo {
 namespace {
 
+using testing::expectOpsNear;
+using testing::fillField;
+using testing::guideDots;
+using testing::lastOps;
 using testing::Op;
 using testing::penOp;
 using testing::plotOp;
 using testing::SceneBench;
+using testing::slice;
 using testing::yieldOp;
-
-// On the default 120 x 60 bench a tile is 20 wide and 10 high.
-constexpr double kTileW = 20, kTileH = 10;
-
-// A fixed field of 800 dots spread over the first tile, with the tick's tile copies.
-void fillField(SceneBench& bench) {
-  for (int i = 1; i <= 800; ++i)
-    bench.setDot(i, std::fmod(i * 7.31, kTileW), std::fmod(i * 3.17, kTileH), 9 + i % 7);
-}
-
-// Plots are compared to a thousandth of a unit, everything else exactly: the expected positions
-// are written in their plainest form, not in the scene's own order of operations.
-void expectOpsNear(const std::vector<Op>& actual, const std::vector<Op>& expected) {
-  ASSERT_EQ(actual.size(), expected.size());
-  for (std::size_t k = 0; k < actual.size(); ++k) {
-    const Op& a = actual[k];
-    const Op& e = expected[k];
-    if (a.kind == Op::plot && e.kind == Op::plot) {
-      EXPECT_NEAR(a.x1, e.x1, 1e-3) << "op " << k;
-      EXPECT_NEAR(a.y1, e.y1, 1e-3) << "op " << k;
-      EXPECT_EQ(a.colour, e.colour) << "op " << k;
-    } else {
-      EXPECT_EQ(a, e) << "op " << k;
-    }
-  }
-}
-
-std::vector<Op> slice(const std::vector<Op>& log, std::size_t from, std::size_t count) {
-  return {log.begin() + long(from), log.begin() + long(from + count)};
-}
-
-std::vector<Op> guideDots(double sw = 120, double sh = 60) {
-  const Colour white = palette16(15);
-  return {penOp(5), plotOp(float(sw / 6 * 2), float(sh / 100), white),
-          plotOp(float(sw / 6 * 3), float(sh / 100), white),
-          plotOp(float(sw / 6 * 4), float(sh / 100), white)};
-}
 
 TEST(TileWarp, KeepsTheTileEdgesAndBendsTheMiddle) {
   const double sw = 1920, tile = sw / 6;
@@ -117,7 +85,7 @@ TEST(Scene10, RedrawsTheMiddleTileWarpedInsideItsErasedBox) {
                                     yieldOp()};
   expectOpsNear(slice(bench.log, own + 1, 6), expected);
   // The guide dots come last.
-  expectOpsNear(slice(bench.log, bench.log.size() - 4, 4), guideDots());
+  expectOpsNear(lastOps(bench.log, 4), guideDots());
 
   // Outside the box the image is the plain tiled field with the guide dots; inside it every lit
   // pixel is a warped dot on its own row.
@@ -203,7 +171,7 @@ TEST(Scene11, RefreshesDotsOneTo800AndDrawsWarpedAndPlainColumnsPastTheEdge) {
     }
   }
   expectOpsNear(slice(bench.log, 801, expected.size()), expected);
-  expectOpsNear(slice(bench.log, bench.log.size() - 4, 4), guideDots());
+  expectOpsNear(lastOps(bench.log, 4), guideDots());
 
   // Nothing past x = SW leaves a mark: the visible image has six columns and six rows.
   SceneBench onScreen;
@@ -264,7 +232,7 @@ TEST(WarpCheckerboard, PlotsFourTilesPerBlockInOrder) {
       at = 4000 + std::size_t(i - 1) * 46;
       expectOpsNear(slice(bench.log, at, expected.size()), expected);
     }
-    expectOpsNear(slice(bench.log, bench.log.size() - 4, 4), guideDots());
+    expectOpsNear(lastOps(bench.log, 4), guideDots());
   }
 }
 
