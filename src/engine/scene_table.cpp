@@ -1,6 +1,8 @@
 // The one place that says which scene number runs what.
 #include "engine/tick.hpp"
 #include "scenes/tiled/box_shift.hpp"
+#include "scenes/tiled/scaled_tiles.hpp"
+#include "scenes/tiled/warped_tiles.hpp"
 
 namespace stereo {
 
@@ -18,11 +20,11 @@ constexpr SceneEntry kScenes[kSceneCount + 1] = {
     {scene7, "a block of four bands, the opposite profile"},
     {scene8, "a stepped ramp"},
     {scene9, "a stepped ramp, steeper in the middle"},
-    {nullptr, "one warped tile"},
-    {nullptr, "warped and plain columns"},
-    {nullptr, "a checkerboard of warped and plain tiles"},
-    {nullptr, "a checkerboard of two warps"},
-    {nullptr, "a checkerboard of two stronger warps"},
+    {scene10, "one warped tile"},
+    {scene11, "warped and plain columns"},
+    {scene12, "a checkerboard of warped and plain tiles"},
+    {scene13, "a checkerboard of two warps"},
+    {scene14, "a checkerboard of two stronger warps"},
     {nullptr, "a tilted plane"},
     {nullptr, "a plane tilted the other way"},
     {nullptr, "a fold along the middle"},
@@ -40,15 +42,15 @@ constexpr SceneEntry kScenes[kSceneCount + 1] = {
     {nullptr, "a smooth step"},
     {nullptr, "the opposite smooth step"},
     {nullptr, "a smooth trough"},
-    {nullptr, "six bands of cosine relief"},
-    {nullptr, "a squeezed and stretched block"},
-    {nullptr, "columns filling in two phases"},
-    {nullptr, "column pairs alternating by rows"},
-    {nullptr, "a checkerboard of column pairs"},
-    {nullptr, "a squeezed and stretched band"},
-    {nullptr, "squeezed and stretched columns"},
-    {nullptr, "squeezed and stretched columns"},
-    {nullptr, "strongly squeezed and stretched columns"},
+    {scene32, "six bands of cosine relief"},
+    {scene33, "a squeezed and stretched block"},
+    {scene34, "columns filling in two phases"},
+    {scene35, "column pairs alternating by rows"},
+    {scene36, "a checkerboard of column pairs"},
+    {scene37, "a squeezed and stretched band"},
+    {scene38, "squeezed and stretched columns"},
+    {scene38, "squeezed and stretched columns"},
+    {scene40, "strongly squeezed and stretched columns"},
     {nullptr, "a fold with a ray fan"},
     {nullptr, "an arch with a ray fan"},
     {nullptr, "a fold with sliding blocks"},
