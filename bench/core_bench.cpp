@@ -1,7 +1,10 @@
 // Headless figures for the hot paths and for every built scene at 1920x1080.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
+
+#include "engine/random.hpp"
 
 #include "engine/dot_field.hpp"
 #include "engine/tick.hpp"
@@ -20,37 +23,52 @@ class NullHost final : public stereo::Host {
   std::uint32_t seed = 7;
 };
 
-void BM_PlotPen1(benchmark::State& s) {
-  FramebufferSurface surface(1920, 1080);
-  stereo::DrawingSurface& api = surface;  // through the interface, as scenes call it
-  float x = 0, y = 0;
-  for (auto _ : s) {
-    api.plot(x, y, 0x00ff00);
-    x += 37.0f;
-    if (x >= 28800.0f) {
-      x -= 28800.0f;
-      y += 15.0f;
-      if (y >= 16200.0f) y = 0;
+// Scattered points over the whole surface, in twips, as a scene's plots fall.
+// With a span of 1920 x 1080 they miss the cache as a scene's plots do; within 64 x 64 pixels they
+// measure the operation itself.
+template <int Span>
+struct Points {
+  static constexpr std::size_t kCount = 4096;
+  float x[kCount], y[kCount];
+  Points() {
+    stereo::Random r;
+    r.seed(3);
+    for (std::size_t k = 0; k < kCount; ++k) {
+      x[k] = float(r.nextRandom() * std::min(Span, 1920) * 15);
+      y[k] = float(r.nextRandom() * std::min(Span, 1080) * 15);
     }
   }
-}
-BENCHMARK(BM_PlotPen1);
+};
 
-void BM_ReadPixel(benchmark::State& s) {
+template <int Span>
+void BM_PlotPen1(benchmark::State& s) {
+  static const Points<Span> points;
   FramebufferSurface surface(1920, 1080);
-  const stereo::DrawingSurface& api = surface;
-  float x = 0, y = 0;
+  stereo::DrawingSurface* api = &surface;  // through the interface, as scenes call it
+  benchmark::DoNotOptimize(api);
+  std::size_t k = 0;
   for (auto _ : s) {
-    benchmark::DoNotOptimize(api.readPixel(x, y));
-    x += 37.0f;
-    if (x >= 28800.0f) {
-      x -= 28800.0f;
-      y += 15.0f;
-      if (y >= 16200.0f) y = 0;
-    }
+    api->plot(points.x[k], points.y[k], 0x00ff00);
+    k = (k + 1) & (points.kCount - 1);
   }
 }
-BENCHMARK(BM_ReadPixel);
+BENCHMARK(BM_PlotPen1<64>)->Name("BM_PlotPen1/in_cache");
+BENCHMARK(BM_PlotPen1<1920>)->Name("BM_PlotPen1/scattered");
+
+template <int Span>
+void BM_ReadPixel(benchmark::State& s) {
+  static const Points<Span> points;
+  FramebufferSurface surface(1920, 1080);
+  const stereo::DrawingSurface* api = &surface;
+  benchmark::DoNotOptimize(api);
+  std::size_t k = 0;
+  for (auto _ : s) {
+    benchmark::DoNotOptimize(api->readPixel(points.x[k], points.y[k]));
+    k = (k + 1) & (points.kCount - 1);
+  }
+}
+BENCHMARK(BM_ReadPixel<64>)->Name("BM_ReadPixel/in_cache");
+BENCHMARK(BM_ReadPixel<1920>)->Name("BM_ReadPixel/scattered");
 
 void BM_YieldThroughHost(benchmark::State& s) {
   NullHost host;
@@ -72,8 +90,21 @@ void BM_DrawTiledField(benchmark::State& s) {
 }
 BENCHMARK(BM_DrawTiledField)->Unit(benchmark::kMicrosecond);
 
-// A whole tick (field set-up, clear and scene) for scene n.
+// Scene n's own routine, on the field its tick built (the tick's set-up and clear not counted).
 void BM_Scene(benchmark::State& s) {
+  const int scene = int(s.range(0));
+  auto state = std::make_unique<stereo::SaverState>();
+  FramebufferSurface surface(1920, 1080);
+  NullHost host;
+  stereo::runTick(*state, surface, host, scene);
+  for (auto _ : s) {
+    stereo::Tick tick{*state, surface, host};
+    stereo::sceneEntry(scene).routine(tick);
+  }
+}
+
+// A whole tick for scene n: re-arm, reseed, the 800-dot field, the clear and the scene.
+void BM_Tick(benchmark::State& s) {
   const int scene = int(s.range(0));
   auto state = std::make_unique<stereo::SaverState>();
   FramebufferSurface surface(1920, 1080);
@@ -85,9 +116,11 @@ void BM_Scene(benchmark::State& s) {
 void registerScenes() {
   for (int n = 1; n <= stereo::kSceneCount; ++n) {
     if (!stereo::sceneBuilt(n)) continue;
-    benchmark::RegisterBenchmark(("BM_Scene/" + std::to_string(n)).c_str(), BM_Scene)
-        ->Arg(n)
-        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_Scene", BM_Scene)->Arg(n)->Unit(benchmark::kMillisecond);
+  }
+  for (int n = 1; n <= stereo::kSceneCount; ++n) {
+    if (!stereo::sceneBuilt(n)) continue;
+    benchmark::RegisterBenchmark("BM_Tick", BM_Tick)->Arg(n)->Unit(benchmark::kMillisecond);
   }
 }
 

@@ -116,10 +116,11 @@ class CountingHost final : public Host {
 // A scene run on a small surface with a recording surface and host. The state starts as the
 // saver's does; tests may set the field before calling a routine directly.
 struct SceneBench {
-  explicit SceneBench(int width = 120, int height = 60, double twipsPerPixel = 1)
+  explicit SceneBench(int width = 120, int height = 60, double twipsPerPixel = 1,
+                      std::uint32_t firstSeed = 1)
       : state(std::make_unique<SaverState>()),
         surface(log, width, height, twipsPerPixel),
-        host(log) {
+        host(log, firstSeed) {
     state->surfaceWidth = surface.scaleWidth();
     state->surfaceHeight = surface.scaleHeight();
   }

@@ -4,6 +4,8 @@
 #include "scenes/strip/reliefs.hpp"
 #include "scenes/strip/wireframes.hpp"
 #include "scenes/tiled/box_shift.hpp"
+#include "scenes/tiled/scaled_tiles.hpp"
+#include "scenes/tiled/warped_tiles.hpp"
 
 namespace stereo {
 
@@ -21,11 +23,11 @@ constexpr SceneEntry kScenes[kSceneCount + 1] = {
     {scene7, "a block of four bands, the opposite profile"},
     {scene8, "a stepped ramp"},
     {scene9, "a stepped ramp, steeper in the middle"},
-    {nullptr, "one warped tile"},
-    {nullptr, "warped and plain columns"},
-    {nullptr, "a checkerboard of warped and plain tiles"},
-    {nullptr, "a checkerboard of two warps"},
-    {nullptr, "a checkerboard of two stronger warps"},
+    {scene10, "one warped tile"},
+    {scene11, "warped and plain columns"},
+    {scene12, "a checkerboard of warped and plain tiles"},
+    {scene13, "a checkerboard of two warps"},
+    {scene14, "a checkerboard of two stronger warps"},
     {scene15, "a tilted plane"},
     {scene16, "a plane tilted the other way"},
     {scene17, "a fold along the middle"},
@@ -43,15 +45,15 @@ constexpr SceneEntry kScenes[kSceneCount + 1] = {
     {scene29, "a smooth step"},
     {scene30, "the opposite smooth step"},
     {scene31, "a smooth trough"},
-    {nullptr, "six bands of cosine relief"},
-    {nullptr, "a squeezed and stretched block"},
-    {nullptr, "columns filling in two phases"},
-    {nullptr, "column pairs alternating by rows"},
-    {nullptr, "a checkerboard of column pairs"},
-    {nullptr, "a squeezed and stretched band"},
-    {nullptr, "squeezed and stretched columns"},
-    {nullptr, "squeezed and stretched columns"},
-    {nullptr, "strongly squeezed and stretched columns"},
+    {scene32, "six bands of cosine relief"},
+    {scene33, "a squeezed and stretched block"},
+    {scene34, "columns filling in two phases"},
+    {scene35, "column pairs alternating by rows"},
+    {scene36, "a checkerboard of column pairs"},
+    {scene37, "a squeezed and stretched band"},
+    {scene38, "squeezed and stretched columns"},
+    {scene38, "squeezed and stretched columns"},
+    {scene40, "strongly squeezed and stretched columns"},
     {nullptr, "a fold with a ray fan"},
     {nullptr, "an arch with a ray fan"},
     {nullptr, "a fold with sliding blocks"},

@@ -20,19 +20,21 @@ float clampFar(float v) {
 FramebufferSurface::FramebufferSurface(int width, int height, double twipsPerPixel)
     : width_(std::max(width, 0)),
       height_(std::max(height, 0)),
-      widthF_(float(width_)),
-      heightF_(float(height_)),
+      widthD_(width_),
+      heightD_(height_),
       twipsPerPixel_(twipsPerPixel > 0 ? twipsPerPixel : kDefaultTwipsPerPixel),
-      unit_(float(twipsPerPixel_)),
-      pixels_(std::size_t(width_) * std::size_t(height_), 0u) {
-  dirty_ = {width_, height_, 0, 0};
+      pixels_(std::size_t(width_) * std::size_t(height_), 0u),
+      rowDirty_(std::size_t(height_), 0) {
+  setScaleMode(ScaleMode::twips);
   pen_ = 0;  // forces the first setPenWidth to build the pen
   setPenWidth(1);
 }
 
 void FramebufferSurface::setScaleMode(ScaleMode mode) {
   mode_ = mode;
-  unit_ = mode == ScaleMode::twips ? float(twipsPerPixel_) : 1.0f;
+  unit_ = mode == ScaleMode::twips ? twipsPerPixel_ : 1.0;
+  perUnit_ = std::nextafter(1.0 / unit_, 2.0);
+  if (unit_ == 1.0) perUnit_ = 1.0;
 }
 
 void FramebufferSurface::setPenWidth(int width) {
@@ -63,21 +65,24 @@ void FramebufferSurface::setPenWidth(int width) {
 void FramebufferSurface::clear() {
   charge(costs_.clear);
   std::fill(pixels_.begin(), pixels_.end(), background_);
-  markDirty(0, 0, width_, height_);
+  markDirty(0, height_);
 }
 
-void FramebufferSurface::markDirty(int x0, int y0, int x1, int y1) {
-  dirty_.x0 = std::min(dirty_.x0, x0);
-  dirty_.y0 = std::min(dirty_.y0, y0);
-  dirty_.x1 = std::max(dirty_.x1, x1);
-  dirty_.y1 = std::max(dirty_.y1, y1);
+void FramebufferSurface::markDirty(int y0, int y1) {
+  std::fill(rowDirty_.begin() + y0, rowDirty_.begin() + y1, std::uint8_t(1));
 }
 
 PixelRect FramebufferSurface::takeDirty() {
-  PixelRect r = dirty_;
-  dirty_ = {width_, height_, 0, 0};
-  if (r.empty()) return {};
-  return r;
+  int first = height_, last = -1;
+  for (int y = 0; y < height_; ++y) {
+    if (rowDirty_[std::size_t(y)]) {
+      if (first == height_) first = y;
+      last = y;
+    }
+  }
+  if (last < 0) return {};
+  std::fill(rowDirty_.begin() + first, rowDirty_.begin() + last + 1, std::uint8_t(0));
+  return {0, first, width_, last + 1};
 }
 
 void FramebufferSurface::stampAtPixel(int cx, int cy, std::uint32_t colour) {
@@ -89,21 +94,23 @@ void FramebufferSurface::stampAtPixel(int cx, int cy, std::uint32_t colour) {
     if (x0 > x1) continue;
     std::uint32_t* row = pixels_.data() + std::size_t(y) * std::size_t(width_);
     std::fill(row + x0, row + x1 + 1, colour);
-    markDirty(x0, y, x1 + 1, y + 1);
+    rowDirty_[std::size_t(y)] = 1;
   }
 }
 
 void FramebufferSurface::stampPen(float px, float py, std::uint32_t colour) {
   if (std::isnan(px) || std::isnan(py)) return;
   const float reach = float(kMaxPenWidth);
-  if (px < -reach || py < -reach || px >= widthF_ + reach || py >= heightF_ + reach) return;
+  if (px < -reach || py < -reach || px >= float(width_) + reach || py >= float(height_) + reach) {
+    return;
+  }
   stampAtPixel(int(std::floor(px)), int(std::floor(py)), colour);
 }
 
 void FramebufferSurface::drawLine(float x1, float y1, float x2, float y2, Colour colour) {
   charge(costs_.line);
-  double ax = double(x1) / unit_, ay = double(y1) / unit_;
-  double bx = double(x2) / unit_, by = double(y2) / unit_;
+  double ax = x1 * perUnit_, ay = y1 * perUnit_;
+  double bx = x2 * perUnit_, by = y2 * perUnit_;
   if (std::isnan(ax) || std::isnan(ay) || std::isnan(bx) || std::isnan(by)) return;
 
   // Clip to the surface grown by the pen's reach (Liang-Barsky), so that a segment reaching far
@@ -156,7 +163,8 @@ void FramebufferSurface::drawLine(float x1, float y1, float x2, float y2, Colour
 
 void FramebufferSurface::fillBox(float x1, float y1, float x2, float y2, Colour colour) {
   charge(costs_.box);
-  float ax = x1 / unit_, ay = y1 / unit_, bx = x2 / unit_, by = y2 / unit_;
+  float ax = float(x1 * perUnit_), ay = float(y1 * perUnit_);
+  float bx = float(x2 * perUnit_), by = float(y2 * perUnit_);
   if (std::isnan(ax) || std::isnan(ay) || std::isnan(bx) || std::isnan(by)) return;
   if (ax > bx) std::swap(ax, bx);
   if (ay > by) std::swap(ay, by);
@@ -174,7 +182,7 @@ void FramebufferSurface::fillBox(float x1, float y1, float x2, float y2, Colour 
     std::uint32_t* row = pixels_.data() + std::size_t(y) * std::size_t(width_);
     std::fill(row + px0, row + px1, c);
   }
-  markDirty(px0, py0, px1, py1);
+  markDirty(py0, py1);
 }
 
 }  // namespace stereo

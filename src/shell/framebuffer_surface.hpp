@@ -33,24 +33,25 @@ class FramebufferSurface final : public DrawingSurface {
 
   FramebufferSurface(int width, int height, double twipsPerPixel = kDefaultTwipsPerPixel);
 
-  double scaleWidth() const override { return width_ * double(unit_); }
-  double scaleHeight() const override { return height_ * double(unit_); }
+  double scaleWidth() const override { return width_ * unit_; }
+  double scaleHeight() const override { return height_ * unit_; }
   void setScaleMode(ScaleMode mode) override;
   void setPenWidth(int width) override;
   void setBackgroundColor(Colour colour) override { background_ = std::uint32_t(colour); }
   void clear() override;
 
   void plot(float x, float y, Colour colour) override {
-    charge(costs_.plot);
     if (pen_ == 1) {
-      float fx = x / unit_, fy = y / unit_;
+      const double fx = x * perUnit_, fy = y * perUnit_;
       // Written so that NaN fails too.
-      if (fx >= 0.0f && fx < widthF_ && fy >= 0.0f && fy < heightF_) {
+      if (fx >= 0.0 && fx < widthD_ && fy >= 0.0 && fy < heightD_) {
         put(int(fx), int(fy), std::uint32_t(colour));
       }
-      return;
+    } else {
+      stampPen(float(x * perUnit_), float(y * perUnit_), std::uint32_t(colour));
     }
-    stampPen(x / unit_, y / unit_, std::uint32_t(colour));
+    // Charged after drawing, so that a frame shown from here already holds this dot.
+    charge(costs_.plot);
   }
 
   void drawLine(float x1, float y1, float x2, float y2, Colour colour) override;
@@ -58,8 +59,8 @@ class FramebufferSurface final : public DrawingSurface {
 
   Colour readPixel(float x, float y) const override {
     charge(costs_.read);
-    float fx = x / unit_, fy = y / unit_;
-    if (fx >= 0.0f && fx < widthF_ && fy >= 0.0f && fy < heightF_) {
+    const double fx = x * perUnit_, fy = y * perUnit_;
+    if (fx >= 0.0 && fx < widthD_ && fy >= 0.0 && fy < heightD_) {
       return Colour(pixels_[std::size_t(int(fy)) * std::size_t(width_) + std::size_t(int(fx))]);
     }
     return kOutside;
@@ -73,7 +74,8 @@ class FramebufferSurface final : public DrawingSurface {
   int penWidth() const { return pen_; }
   const std::uint32_t* pixels() const { return pixels_.data(); }
 
-  // The pixels changed since the last call, as one bounding rectangle; resets it.
+  // The rows changed since the last call, as one full-width rectangle; resets it. A single
+  // store per plot keeps this off the plot's cost.
   PixelRect takeDirty();
 
   // Pacing: every operation adds its cost; once the total reaches the limit, onLimit runs (and
@@ -86,27 +88,29 @@ class FramebufferSurface final : public DrawingSurface {
   }
   void charge(std::uint64_t cost) const {
     charged_ += cost;
-    if (charged_ >= limit_) onLimit_(limitContext_);
+    if (charged_ >= limit_) [[unlikely]]
+      reachLimit();
   }
   std::uint64_t charged() const { return charged_; }
 
  private:
   void put(int px, int py, std::uint32_t colour) {
     pixels_[std::size_t(py) * std::size_t(width_) + std::size_t(px)] = colour;
-    if (px < dirty_.x0) dirty_.x0 = px;
-    if (px >= dirty_.x1) dirty_.x1 = px + 1;
-    if (py < dirty_.y0) dirty_.y0 = py;
-    if (py >= dirty_.y1) dirty_.y1 = py + 1;
+    rowDirty_[std::size_t(py)] = 1;
   }
+  [[gnu::noinline, gnu::cold]] void reachLimit() const { onLimit_(limitContext_); }
   void stampPen(float px, float py, std::uint32_t colour);
   void stampAtPixel(int cx, int cy, std::uint32_t colour);
-  void markDirty(int x0, int y0, int x1, int y1);
+  void markDirty(int y0, int y1);
 
   int width_, height_;
-  float widthF_, heightF_;
+  double widthD_, heightD_;
   double twipsPerPixel_;
   ScaleMode mode_ = ScaleMode::twips;
-  float unit_;
+  double unit_;
+  // 1 / unit_, rounded up: a coordinate that is an exact multiple of the unit then never lands
+  // in the pixel before, and a multiply stands in for a divide on every plot.
+  double perUnit_;
   int pen_ = 1;
   // For a pen of width N: row offsets penLo_..penHi_ from the centre pixel, and for each row the
   // column offsets it covers.
@@ -114,7 +118,7 @@ class FramebufferSurface final : public DrawingSurface {
   std::array<std::int16_t, kMaxPenWidth> spanLo_{}, spanHi_{};
   std::uint32_t background_ = 0;
   std::vector<std::uint32_t> pixels_;
-  PixelRect dirty_{};
+  std::vector<std::uint8_t> rowDirty_;
 
   OperationCosts costs_{};
   mutable std::uint64_t charged_ = 0;
