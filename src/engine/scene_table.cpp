@@ -14,11 +14,11 @@ namespace {
 // Index 0 is unused. An entry with no routine is a scene that is not built yet.
 constexpr SceneEntry kScenes[kSceneCount + 1] = {
     {nullptr, ""},
-    {scene1, "a square panel in the middle, standing out"},
+    {scene1, "a square panel in the middle"},
     {scene2, "a square panel, on a narrower period"},
     {scene3, "a checkerboard of panels"},
     {scene4, "a bar running to the right edge"},
-    {scene5, "a bar running to the right edge, sunk"},
+    {scene5, "a bar running to the right edge, at the other depth"},
     {scene6, "a block of four bands with its own profile"},
     {scene7, "a block of four bands, the opposite profile"},
     {scene8, "a stepped ramp"},

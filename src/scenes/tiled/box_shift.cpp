@@ -24,10 +24,6 @@ void erase(Tick& tick, double x1, double y1, double x2, double y2) {
   tick.surface.fillBox(float(x1), float(y1), float(x2), float(y2), 0);
 }
 
-void setPenForDot(Tick& tick, int i) {
-  tick.surface.setPenWidth(int(tick.state.dotSize[i]));
-}
-
 // Scenes 1, 2, 4 and 5: one box in band 3, refilled by copies of the tile at the given offsets.
 template <int N>
 void boxInBandThree(Tick& tick, double boxLeft, double boxRight, const double (&offsets)[N]) {

@@ -11,10 +11,6 @@ namespace stereo {
 
 namespace {
 
-void setPenForDot(Tick& tick, int i) {
-  tick.surface.setPenWidth(int(tick.state.dotSize[i]));
-}
-
 // Scenes 33 and 37 to 40: for each dot, for each column pair c (cFirst to cLast in steps of 2),
 // for each row r (rFirst to rLast): the narrow copy at column c, then the wide copy from
 // (c + 1) - d, which is c + q, to c + 2. No yields.

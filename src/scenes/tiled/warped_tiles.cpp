@@ -10,10 +10,6 @@ namespace stereo {
 
 namespace {
 
-void setPenForDot(Tick& tick, int i) {
-  tick.surface.setPenWidth(int(tick.state.dotSize[i]));
-}
-
 // Scenes 12 to 14: a checkerboard of 2 x 2 blocks. Plots 1 and 3 (column and row both even or
 // both odd) take exponent a; plots 2 and 4 take exponent b, or the dot's own x when b is absent.
 void warpCheckerboard(Tick& tick, double a, bool warpOthers, double b) {
