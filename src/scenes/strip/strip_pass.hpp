@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "engine/dot_field.hpp"
 #include "engine/tick.hpp"
 
 namespace stereo {
@@ -104,7 +105,7 @@ StripBand(RowMapping, StretchFunction) -> StripBand<RowMapping>;
 template <class... RowMappings>
 void drawStripBands(Tick& tick, int count, double D, const StripBand<RowMappings>&... bands) {
   for (int i = 1; i <= count; ++i) {
-    tick.surface.setPenWidth(int(tick.state.dotSize[i]));
+    setPenForDot(tick, i);
     const double dotY = tick.state.dotY[i][1];
     // A comma fold runs the bands strictly left to right.
     (stripPass(tick, i, bands.row(dotY), bands.stretch, D), ...);
