@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/random.hpp"
+#include "null_host.hpp"
 
 #include "engine/dot_field.hpp"
 #include "engine/tick.hpp"
@@ -71,11 +72,10 @@ BENCHMARK(BM_ReadPixel<64>)->Name("BM_ReadPixel/in_cache");
 BENCHMARK(BM_ReadPixel<1920>)->Name("BM_ReadPixel/scattered");
 
 void BM_YieldThroughHost(benchmark::State& s) {
-  NullHost host;
-  stereo::Host& api = host;
+  stereo::Host& api = bench::nullHost();  // defined elsewhere: a real virtual call, as in scenes
   for (auto _ : s)
     api.yieldEvents();
-  benchmark::DoNotOptimize(host.yields);
+  benchmark::DoNotOptimize(bench::nullHostYields());
 }
 BENCHMARK(BM_YieldThroughHost);
 
