@@ -24,7 +24,9 @@ FramebufferSurface::FramebufferSurface(int width, int height, double twipsPerPix
       heightF_(float(height_)),
       twipsPerPixel_(twipsPerPixel > 0 ? twipsPerPixel : kDefaultTwipsPerPixel),
       unit_(float(twipsPerPixel_)),
-      pixels_(std::size_t(width_) * std::size_t(height_), 0u) {
+      pixels_(std::size_t(width_) * std::size_t(height_), 0u),
+      blocksWide_((width_ + kBlock - 1) >> kBlockShift),
+      blocks_(std::size_t(blocksWide_) * std::size_t((height_ + kBlock - 1) >> kBlockShift), 0) {
   dirty_ = {width_, height_, 0, 0};
   pen_ = 0;  // forces the first setPenWidth to build the pen
   setPenWidth(1);
@@ -71,13 +73,11 @@ void FramebufferSurface::markDirty(int x0, int y0, int x1, int y1) {
   dirty_.y0 = std::min(dirty_.y0, y0);
   dirty_.x1 = std::max(dirty_.x1, x1);
   dirty_.y1 = std::max(dirty_.y1, y1);
-}
-
-PixelRect FramebufferSurface::takeDirty() {
-  PixelRect r = dirty_;
-  dirty_ = {width_, height_, 0, 0};
-  if (r.empty()) return {};
-  return r;
+  const int bx0 = x0 >> kBlockShift, bx1 = (x1 - 1) >> kBlockShift;
+  for (int by = y0 >> kBlockShift; by <= (y1 - 1) >> kBlockShift; ++by) {
+    std::uint8_t* row = blocks_.data() + std::size_t(by) * std::size_t(blocksWide_);
+    std::fill(row + bx0, row + bx1 + 1, std::uint8_t(1));
+  }
 }
 
 void FramebufferSurface::stampAtPixel(int cx, int cy, std::uint32_t colour) {

@@ -73,8 +73,21 @@ class FramebufferSurface final : public DrawingSurface {
   int penWidth() const { return pen_; }
   const std::uint32_t* pixels() const { return pixels_.data(); }
 
+  // Changes are also tracked in blocks of kBlock x kBlock pixels, so that a front end showing
+  // the surface converts only the blocks that changed.
+  static constexpr int kBlockShift = 3;
+  static constexpr int kBlock = 1 << kBlockShift;
+
+  // Calls each(rect) for every run of neighbouring changed blocks in a row of blocks, top to
+  // bottom and left to right, each clipped to the surface; then forgets the changes. Returns the
+  // bounding rectangle of them all (empty when nothing changed).
+  template <typename Each>
+  PixelRect takeDirtyRuns(Each&& each);
+
   // The pixels changed since the last call, as one bounding rectangle; resets it.
-  PixelRect takeDirty();
+  PixelRect takeDirty() {
+    return takeDirtyRuns([](const PixelRect&) {});
+  }
 
   // Pacing: every operation adds its cost; once the total reaches the limit, onLimit runs (and
   // is expected to move the limit on).
@@ -93,6 +106,8 @@ class FramebufferSurface final : public DrawingSurface {
  private:
   void put(int px, int py, std::uint32_t colour) {
     pixels_[std::size_t(py) * std::size_t(width_) + std::size_t(px)] = colour;
+    blocks_[std::size_t(py >> kBlockShift) * std::size_t(blocksWide_) +
+            std::size_t(px >> kBlockShift)] = 1;
     if (px < dirty_.x0) dirty_.x0 = px;
     if (px >= dirty_.x1) dirty_.x1 = px + 1;
     if (py < dirty_.y0) dirty_.y0 = py;
@@ -115,6 +130,9 @@ class FramebufferSurface final : public DrawingSurface {
   std::uint32_t background_ = 0;
   std::vector<std::uint32_t> pixels_;
   PixelRect dirty_{};
+  // One byte per block, row by row: 1 when a pixel in it changed since the last takeDirtyRuns.
+  int blocksWide_ = 0;
+  std::vector<std::uint8_t> blocks_;
 
   OperationCosts costs_{};
   mutable std::uint64_t charged_ = 0;
@@ -122,5 +140,30 @@ class FramebufferSurface final : public DrawingSurface {
   void (*onLimit_)(void*) = nullptr;
   void* limitContext_ = nullptr;
 };
+
+template <typename Each>
+PixelRect FramebufferSurface::takeDirtyRuns(Each&& each) {
+  const PixelRect r = dirty_;
+  dirty_ = {width_, height_, 0, 0};
+  if (r.empty()) return {};
+  const int bx0 = r.x0 >> kBlockShift, bx1 = (r.x1 - 1) >> kBlockShift;
+  const int by0 = r.y0 >> kBlockShift, by1 = (r.y1 - 1) >> kBlockShift;
+  for (int by = by0; by <= by1; ++by) {
+    std::uint8_t* row = blocks_.data() + std::size_t(by) * std::size_t(blocksWide_);
+    const int y0 = by << kBlockShift, y1 = y0 + kBlock < height_ ? y0 + kBlock : height_;
+    for (int bx = bx0; bx <= bx1;) {
+      if (!row[bx]) {
+        ++bx;
+        continue;
+      }
+      const int start = bx;
+      while (bx <= bx1 && row[bx])
+        row[bx++] = 0;
+      const int x1 = bx << kBlockShift;
+      each(PixelRect{start << kBlockShift, y0, x1 < width_ ? x1 : width_, y1});
+    }
+  }
+  return r;
+}
 
 }  // namespace stereo

@@ -13,6 +13,7 @@
 
 #include "engine/tick.hpp"
 #include "shell/core_pointer.hpp"
+#include "shell/core_present.hpp"
 
 namespace stereo {
 
@@ -29,12 +30,6 @@ namespace {
              stderr);
   SDL_Quit();
   std::exit(1);
-}
-
-void sleepUntil(std::int64_t until) {
-  const timespec t{time_t(until / 1'000'000'000), long(until % 1'000'000'000)};
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) == EINTR) {
-  }
 }
 
 // Milliseconds to wait for `left` nanoseconds, at least 1 so that the wait blocks.
@@ -85,6 +80,7 @@ Form1::Form1(const SingleInstance& instance)
   surface_ = std::make_unique<FramebufferSurface>(w, h, kTwipsPerPixel);
   surface_->setBackgroundColor(rgb(0, 0, 0));
   surface_->setCosts(kOperationCosts);
+  updates_.reserve(std::size_t(h / FramebufferSurface::kBlock + 1));
 
   SDL_ShowWindow(window_);
   SDL_RaiseWindow(window_);
@@ -147,8 +143,9 @@ void Form1::frameBoundary() {
     handlePendingEvents();
     waitHandlingEvents(due);
   } else {
-    // A stretch that never yields: shown and paced, its input handled at the next yield.
-    sleepUntil(due);
+    // Inside a surface operation: shown and paced, but input waits for the next yield. The wait
+    // ends early when input arrives (left queued), so that yield handles it without delay.
+    waitForInput(due);
     eventsDue_ = true;
   }
 }
@@ -162,48 +159,57 @@ void Form1::waitHandlingEvents(std::int64_t until) {
   }
 }
 
+void Form1::waitForInput(std::int64_t until) {
+  for (;;) {
+    const std::int64_t left = until - monotonicNow();
+    if (left <= 0) return;
+    // With no event to fill in, SDL only waits and leaves what arrived in its queue.
+    if (SDL_WaitEventTimeout(nullptr, waitMillis(left))) return;
+  }
+}
+
 void Form1::present() {
-  const PixelRect r = surface_->takeDirty();
-  if (r.empty()) return;
   SDL_Surface* out = SDL_GetWindowSurface(window_);
-  if (!out) return;
-  const int x0 = r.x0, y0 = r.y0;
-  const int x1 = std::min(r.x1, out->w), y1 = std::min(r.y1, out->h);
-  if (x0 >= x1 || y0 >= y1) return;
+  if (!out || out->w < surface_->width() || out->h < surface_->height()) {
+    surface_->takeDirty();
+    return;
+  }
   if (SDL_MUSTLOCK(out)) SDL_LockSurface(out);
   const SDL_PixelFormat* f = out->format;
+  const PixelLayout layout{f->Rshift, f->Gshift, f->Bshift, f->Amask};
   const std::uint32_t* src = surface_->pixels();
-  const int srcPitch = surface_->width();
-  if (f->BytesPerPixel == 4) {
-    // Colour values are red + 256 * green + 65536 * blue; move each channel to where the
-    // window's format keeps it.
-    const int rs = f->Rshift, gs = f->Gshift, bs = f->Bshift;
-    const std::uint32_t alpha = f->Amask;
-    for (int y = y0; y < y1; ++y) {
-      const std::uint32_t* s = src + std::size_t(y) * std::size_t(srcPitch);
-      auto* d = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(out->pixels) +
-                                                 std::size_t(y) * std::size_t(out->pitch));
-      for (int x = x0; x < x1; ++x) {
-        const std::uint32_t c = s[x];
-        d[x] =
-            ((c & 0xffu) << rs) | (((c >> 8) & 0xffu) << gs) | (((c >> 16) & 0xffu) << bs) | alpha;
-      }
+  const int pitch = surface_->width();
+  // Only the blocks that changed are converted; each row of blocks goes to the screen as one
+  // rectangle spanning its changes.
+  updates_.clear();
+  const PixelRect all = surface_->takeDirtyRuns([&](const PixelRect& run) {
+    if (f->BytesPerPixel == 4) {
+      convertRect(src, pitch, out->pixels, out->pitch, run, layout);
+    } else {
+      convertOther(out, run);
     }
-  } else {
-    for (int y = y0; y < y1; ++y) {
-      const std::uint32_t* s = src + std::size_t(y) * std::size_t(srcPitch);
-      auto* row =
-          static_cast<std::uint8_t*>(out->pixels) + std::size_t(y) * std::size_t(out->pitch);
-      for (int x = x0; x < x1; ++x) {
-        const std::uint32_t c = s[x];
-        const Uint32 p = SDL_MapRGB(f, Uint8(c), Uint8(c >> 8), Uint8(c >> 16));
-        std::memcpy(row + std::size_t(x) * f->BytesPerPixel, &p, f->BytesPerPixel);
-      }
+    if (!updates_.empty() && updates_.back().y == run.y0) {
+      SDL_Rect& row = updates_.back();
+      row.w = run.x1 - row.x;
+    } else {
+      updates_.push_back({run.x0, run.y0, run.x1 - run.x0, run.y1 - run.y0});
+    }
+  });
+  if (SDL_MUSTLOCK(out)) SDL_UnlockSurface(out);
+  if (!all.empty()) SDL_UpdateWindowSurfaceRects(window_, updates_.data(), int(updates_.size()));
+}
+
+// Window formats other than 32 bits per pixel (rare): one pixel at a time through SDL.
+void Form1::convertOther(SDL_Surface* out, const PixelRect& r) {
+  const SDL_PixelFormat* f = out->format;
+  for (int y = r.y0; y < r.y1; ++y) {
+    const std::uint32_t* s = surface_->pixels() + std::size_t(y) * std::size_t(surface_->width());
+    auto* row = static_cast<std::uint8_t*>(out->pixels) + std::size_t(y) * std::size_t(out->pitch);
+    for (int x = r.x0; x < r.x1; ++x) {
+      const Uint32 p = SDL_MapRGB(f, Uint8(s[x]), Uint8(s[x] >> 8), Uint8(s[x] >> 16));
+      std::memcpy(row + std::size_t(x) * f->BytesPerPixel, &p, f->BytesPerPixel);
     }
   }
-  if (SDL_MUSTLOCK(out)) SDL_UnlockSurface(out);
-  const SDL_Rect rect{x0, y0, x1 - x0, y1 - y0};
-  SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
 }
 
 void Form1::handlePendingEvents() {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/host.hpp"
 #include "engine/saver_state.hpp"
@@ -46,11 +47,13 @@ class Form1 final : public Host {
   static void onFrameBoundary(void* self) { static_cast<Form1*>(self)->frameBoundary(); }
   void frameBoundary();
   void present();
+  void convertOther(SDL_Surface* out, const PixelRect& r);
   void handlePendingEvents();
   void handle(const SDL_Event& event);
   // Every exit rule ends here: cursor back, program ended at once with status 0.
   [[noreturn]] void endProgram();
   void waitHandlingEvents(std::int64_t until);
+  void waitForInput(std::int64_t until);
   void runTickNow();
 
   const SingleInstance& instance_;
@@ -58,7 +61,8 @@ class Form1 final : public Host {
   std::unique_ptr<FramebufferSurface> surface_;
   std::unique_ptr<SaverState> state_;
   FramePacer pacer_;
-  std::int64_t nextTick_ = 0;  // Timer1's next expiry, monotonic nanoseconds
+  std::int64_t nextTick_ = 0;      // Timer1's next expiry, monotonic nanoseconds
+  std::vector<SDL_Rect> updates_;  // one per row of changed blocks, reused frame after frame
   bool inYield_ = false;
   bool eventsDue_ = false;
 };

@@ -5,10 +5,13 @@ saver=$1
 xprobe=$2
 tmp=$(mktemp -d)
 background=()
+servers=()
 
 cleanup() {
   local p
   for p in "${background[@]}"; do kill -KILL "$p" 2>/dev/null; done
+  # Xvfb removes its lock file and socket when terminated, not when killed.
+  for p in "${servers[@]}"; do kill -TERM "$p" 2>/dev/null; done
   wait 2>/dev/null
   rm -rf "$tmp"
 }
@@ -35,7 +38,7 @@ start_xvfb() {
   local size=$1 var=${2:-DISPLAY} file
   file=$(mktemp "$tmp/display.XXXX")
   Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$file" 2>>"$tmp/xvfb.log" &
-  background+=($!)
+  servers+=($!)
   wait_for 10 "Xvfb on a free display" grep -q '^[0-9]' "$file"
   printf -v "$var" ':%s' "$(head -n1 "$file")"
   export "${var?}"

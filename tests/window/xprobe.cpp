@@ -6,17 +6,19 @@
 //   xprobe ping SECONDS            two _NET_WM_PING round trips: input sent before has been handled
 //   xprobe count FILE.xwd          number of non-black pixels in an xwd screenshot
 //   xprobe figures PID SECONDS     frames shown and CPU while drawing and standing (XDamage)
-//   xprobe keyexit PID SECONDS     press a key with xdotool; time until PID has ended
+//   xprobe keyexit PID drawing|standing   press a key then; time until PID has ended
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <X11/extensions/Xdamage.h>
 #include <X11/extensions/Xfixes.h>
+#include <X11/keysym.h>
 #include <poll.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -209,47 +211,91 @@ long peakKiB(int pid) {
   return -1;
 }
 
-// Counts the pictures put on the saver's window in 100 ms slices; a slice with a picture counts as
-// drawing, one without as standing.
-int figures(int pid, double seconds) {
-  Display* d = open();
-  int damageEvent = 0, damageError = 0;
-  if (!XDamageQueryExtension(d, &damageEvent, &damageError)) return 2;
-  const Window w = waitForm(d, 5);
-  XDamageCreate(d, w, XDamageReportRawRectangles);
-  XSync(d, False);
-  const double slice = 0.1, end = now() + seconds;
-  double drawWall = 0, drawCpu = 0, standWall = 0, standCpu = 0;
-  long frames = 0;
-  double lastFrame = -1;
-  while (now() < end) {
-    const double t0 = now(), c0 = cpuSeconds(pid);
-    long sliceFrames = 0;
-    while (now() < t0 + slice) {
-      pollfd p{ConnectionNumber(d), POLLIN, 0};
-      poll(&p, 1, 5);
+// Damage reports on the saver's window: one per picture shown (several rectangles arriving
+// together count as one picture).
+struct FrameWatch {
+  Display* d;
+  int damageEvent = 0;
+  double last = -1;
+
+  explicit FrameWatch(Display* display) : d(display) {
+    int error = 0;
+    if (!XDamageQueryExtension(d, &damageEvent, &error)) {
+      std::fprintf(stderr, "xprobe: no DAMAGE extension\n");
+      std::exit(2);
+    }
+    XDamageCreate(d, waitForm(d, 5), XDamageReportRawRectangles);
+    XSync(d, False);
+  }
+
+  // Waits up to `seconds` for the next picture; returns its time, or -1.
+  double next(double seconds) {
+    const double end = now() + seconds;
+    for (;;) {
       while (XPending(d)) {
         XEvent e;
         XNextEvent(d, &e);
         if (e.type != damageEvent + XDamageNotify) continue;
-        // One picture may arrive as several rectangles: count those within 2 ms as one.
-        const double t = now();
-        if (t - lastFrame > 0.002) ++sliceFrames;
-        lastFrame = t;
+        const double t = now(), previous = last;
+        last = t;
+        if (t - previous > 0.002) return t;
       }
-    }
-    const double wall = now() - t0, cpu = cpuSeconds(pid) - c0;
-    if (sliceFrames > 0) {
-      frames += sliceFrames;
-      drawWall += wall;
-      drawCpu += cpu;
-    } else {
-      standWall += wall;
-      standCpu += cpu;
+      const double left = end - now();
+      if (left <= 0) return -1;
+      pollfd p{ConnectionNumber(d), POLLIN, 0};
+      poll(&p, 1, int(left * 1000) + 1);
     }
   }
-  std::printf("observed                      %.1f s (%.1f s drawing, %.1f s standing)\n",
-              drawWall + standWall, drawWall, standWall);
+};
+
+// While drawing: the time between successive pictures less than 40 ms apart, and the saver's CPU
+// time over it. Standing: 100 ms stretches at least 200 ms away from any picture.
+int figures(int pid, double seconds) {
+  Display* d = open();
+  FrameWatch watch(d);
+  struct Sample {
+    double t, cpu;
+    bool frame;
+  };
+  std::vector<Sample> samples;
+  const double end = now() + seconds;
+  double nextSample = now();
+  while (now() < end) {
+    const double t = watch.next(std::max(0.0, std::min(end, nextSample) - now()));
+    if (t >= 0) samples.push_back({t, cpuSeconds(pid), true});
+    if (now() >= nextSample) {
+      samples.push_back({now(), cpuSeconds(pid), false});
+      nextSample += 0.1;
+    }
+  }
+  double drawWall = 0, drawCpu = 0, standWall = 0, standCpu = 0;
+  long frames = 0;
+  const Sample* lastFrame = nullptr;
+  for (const Sample& s : samples) {
+    if (!s.frame) continue;
+    if (lastFrame && s.t - lastFrame->t < 0.04) {
+      drawWall += s.t - lastFrame->t;
+      drawCpu += s.cpu - lastFrame->cpu;
+      ++frames;
+    }
+    lastFrame = &s;
+  }
+  const Sample* prev = nullptr;
+  for (const Sample& s : samples) {
+    if (s.frame) continue;
+    if (prev) {
+      bool quiet = true;
+      for (const Sample& f : samples)
+        quiet = quiet && !(f.frame && f.t > prev->t - 0.2 && f.t < s.t + 0.2);
+      if (quiet) {
+        standWall += s.t - prev->t;
+        standCpu += s.cpu - prev->cpu;
+      }
+    }
+    prev = &s;
+  }
+  std::printf("observed                      %.1f s (%.1f s drawing, %.1f s standing)\n", seconds,
+              drawWall, standWall);
   std::printf("frames shown while drawing    %.1f per second\n",
               drawWall > 0 ? frames / drawWall : 0.0);
   std::printf("CPU while drawing             %.1f %% of one core\n",
@@ -260,29 +306,37 @@ int figures(int pid, double seconds) {
   return 0;
 }
 
-int keyexit(int pid, double seconds) {
+// Presses and releases a key through XTEST once the saver is drawing (a picture shown just now)
+// or standing (no picture for 0.5 s), and times from the server's receipt to the end of PID.
+int keyexit(int pid, const std::string& when) {
   const int pidfd = int(syscall(SYS_pidfd_open, pid, 0));
   if (pidfd < 0) return 2;
-  const double t0 = now();
-  const pid_t child = fork();
-  if (child == 0) {
-    execlp("xdotool", "xdotool", "key", "space", static_cast<char*>(nullptr));
-    _exit(127);
+  Display* d = open();
+  FrameWatch watch(d);
+  const double give = now() + 15;
+  if (when == "drawing") {
+    // In the middle of a scene: the fifth of a run of pictures each less than 40 ms apart.
+    for (int run = 0; run < 5;) {
+      const double previous = watch.last, t = watch.next(give - now());
+      if (t < 0) return 1;
+      run = t - previous < 0.04 ? run + 1 : 0;
+    }
+  } else {
+    while (watch.next(0.5) >= 0) {
+      if (now() > give) return 1;
+    }
   }
+  const KeyCode key = XKeysymToKeycode(d, XK_space);
+  XTestFakeKeyEvent(d, key, True, CurrentTime);
+  XTestFakeKeyEvent(d, key, False, CurrentTime);
+  XSync(d, False);
+  const double t0 = now();
   pollfd p{pidfd, POLLIN, 0};
-  const bool ended = poll(&p, 1, int(seconds * 1000)) == 1;
-  const double t1 = now();
-  int status = 0;
-  waitpid(child, &status, 0);
-  const double t2 = now();
-  if (!ended) {
-    std::fprintf(stderr, "xprobe: still running %.1f s after the key\n", seconds);
+  if (poll(&p, 1, 5000) != 1) {
+    std::fprintf(stderr, "xprobe: still running 5 s after the key\n");
     return 1;
   }
-  std::printf(
-      "key to exit                   %.1f ms (from starting xdotool; xdotool itself ran "
-      "%.1f ms)\n",
-      (t1 - t0) * 1000, (t2 - t0) * 1000);
+  std::printf("key to exit, %-16s %.2f ms\n", (when + ":").c_str(), (now() - t0) * 1000);
   return 0;
 }
 
@@ -297,7 +351,7 @@ int main(int argc, char** argv) {
   if (cmd == "ping") return ping(num(2, 5));
   if (cmd == "count" && argc > 2) return count(argv[2]);
   if (cmd == "figures" && argc > 2) return figures(std::atoi(argv[2]), num(3, 10));
-  if (cmd == "keyexit" && argc > 2) return keyexit(std::atoi(argv[2]), num(3, 5));
+  if (cmd == "keyexit" && argc > 3) return keyexit(std::atoi(argv[2]), argv[3]);
   std::fprintf(stderr, "usage: xprobe window|cursor|close|ping|count|figures|keyexit ...\n");
   return 2;
 }
