@@ -8,14 +8,16 @@
 
 namespace stereo {
 
-// Charged build time, in nanoseconds. With these, the tiled field of 28,800 plots and yields
-// takes about 0.32 s, and a whole box-shift scene at any screen size about 0.37 s.
-inline constexpr std::uint64_t kYieldCost = 10'000;
+// Charged build time, in nanoseconds. A plot and its yield together cost 10 us, so the tiled
+// field of 28,800 plots builds in 0.29 s and a box-shift scene in 0.35 to 0.5 s; plots weigh more
+// than yields so that the strip scenes (about six plots per yield) are seen building as well, and
+// the tick's field set-up (4,800 yields with nothing to show) keeps the screen black only briefly.
+inline constexpr std::uint64_t kYieldCost = 4'000;
 inline constexpr OperationCosts kOperationCosts{
-    .plot = 1'000,
+    .plot = 6'000,
     .line = 20'000,
     .box = 20'000,
-    .read = 50,  // the falling overlays read the whole screen one pixel at a time
+    .read = 10,  // the falling overlays read the whole screen one pixel at a time, unshown
     .clear = 2'000'000,
 };
 
