@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -30,6 +31,12 @@ namespace {
              stderr);
   SDL_Quit();
   std::exit(1);
+}
+
+void sleepUntil(std::int64_t until) {
+  const timespec t{time_t(until / 1'000'000'000), long(until % 1'000'000'000)};
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) == EINTR) {
+  }
 }
 
 // Milliseconds to wait for `left` nanoseconds, at least 1 so that the wait blocks.
@@ -66,11 +73,23 @@ Form1::Form1(const SingleInstance& instance)
     noDisplay();
   }
 
+  // The whole screen: every monitor of it.
   SDL_Rect screen{0, 0, 0, 0};
-  if (SDL_GetDisplayBounds(0, &screen) != 0 || screen.w <= 0 || screen.h <= 0) noDisplay();
-  window_ = SDL_CreateWindow("Form1", screen.x, screen.y, screen.w, screen.h,
-                             SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP |
-                                 SDL_WINDOW_SKIP_TASKBAR);
+  for (int d = 0; d < SDL_GetNumVideoDisplays(); ++d) {
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(d, &bounds) != 0) continue;
+    if (screen.w == 0) {
+      screen = bounds;
+    } else {
+      SDL_UnionRect(&screen, &bounds, &screen);
+    }
+  }
+  if (screen.w <= 0 || screen.h <= 0) noDisplay();
+  Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP |
+                 SDL_WINDOW_SKIP_TASKBAR;
+  // Wayland has no override-redirect windows: there the compositor makes the window full screen.
+  if (std::strcmp(driver, "wayland") == 0) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window_ = SDL_CreateWindow("Form1", screen.x, screen.y, screen.w, screen.h, flags);
   if (!window_) noDisplay();
   SDL_StopTextInput();
   SDL_SetCursor(SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_CROSSHAIR));
@@ -82,12 +101,13 @@ Form1::Form1(const SingleInstance& instance)
   surface_->setCosts(kOperationCosts);
   updates_.reserve(std::size_t(h / FramebufferSurface::kBlock + 1));
 
+  // Hidden before the window first appears, so that the crosshair never flashes.
+  SDL_ShowCursor(SDL_DISABLE);
   SDL_ShowWindow(window_);
   SDL_RaiseWindow(window_);
   SDL_SetWindowInputFocus(window_);
   SDL_SetWindowKeyboardGrab(window_, SDL_TRUE);
   SDL_SetWindowMouseGrab(window_, SDL_TRUE);
-  SDL_ShowCursor(SDL_DISABLE);
   // Black at load: the cleared buffer, all of it shown.
   surface_->clear();
   present();
@@ -144,9 +164,14 @@ void Form1::frameBoundary() {
     waitHandlingEvents(due);
   } else {
     // Inside a surface operation: shown and paced, but input waits for the next yield. The wait
-    // ends early when input arrives (left queued), so that yield handles it without delay.
-    waitForInput(due);
-    eventsDue_ = true;
+    // ends early when input arrives (left queued), so that yield handles it without delay; in a
+    // long stretch without yields, input already waiting must not cut every later wait short.
+    if (eventsDue_) {
+      sleepUntil(due);
+    } else {
+      waitForInput(due);
+      eventsDue_ = true;
+    }
   }
 }
 
