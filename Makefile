@@ -33,6 +33,17 @@ preview: build
 bench: build
 	@$(BUILD)/stereobench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
+# Starts the saver on this display; a key, a click or a flick of the mouse ends it.
+run:
+	@tools/install-deps.sh run
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target stereosaver
+	@if [ -z "$${DISPLAY:-}$${WAYLAND_DISPLAY:-}" ]; then \
+	  echo "make run: no display here (neither DISPLAY nor WAYLAND_DISPLAY is set)"; \
+	else \
+	  $(BUILD)/stereosaver; \
+	fi
+
 format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.hpp')
 

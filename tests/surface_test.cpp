@@ -226,16 +226,16 @@ TEST(Surface, PaletteIsTheStandardSixteen) {
   EXPECT_EQ(palette16(15), 0xffffff);
 }
 
-TEST(Surface, DirtyRectangleBoundsTheRowsThatChanged) {
+TEST(Surface, DirtyRectangleBoundsTheBlocksThatChanged) {
   FramebufferSurface s = pixelSurface(50, 40);
   EXPECT_TRUE(s.takeDirty().empty());
   s.plot(10, 5, 1);
   s.fillBox(20, 30, 25, 35, 1);
   const PixelRect r = s.takeDirty();
-  EXPECT_EQ(r.x0, 0);
-  EXPECT_EQ(r.y0, 5);
-  EXPECT_EQ(r.x1, 50);
-  EXPECT_EQ(r.y1, 35);
+  EXPECT_EQ(r.x0, 8);  // in whole blocks of 8 x 8 pixels
+  EXPECT_EQ(r.y0, 0);
+  EXPECT_EQ(r.x1, 32);
+  EXPECT_EQ(r.y1, 40);
   EXPECT_TRUE(s.takeDirty().empty());
   s.plot(-4, 2, 1);  // clipped away: nothing changed
   EXPECT_TRUE(s.takeDirty().empty());

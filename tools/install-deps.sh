@@ -3,7 +3,7 @@
 set -euo pipefail
 
 build=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libsdl2-dev)
-test=(xvfb xdotool x11-apps libx11-dev libxfixes-dev)
+test=(xvfb xdotool x11-apps libx11-dev libxfixes-dev libxdamage-dev libxtst-dev)
 
 wanted=("${build[@]}")
 case "${1:-build}" in

@@ -24,7 +24,8 @@ FramebufferSurface::FramebufferSurface(int width, int height, double twipsPerPix
       heightD_(height_),
       twipsPerPixel_(twipsPerPixel > 0 ? twipsPerPixel : kDefaultTwipsPerPixel),
       pixels_(std::size_t(width_) * std::size_t(height_), 0u),
-      rowDirty_(std::size_t(height_), 0) {
+      blocksWide_((width_ + kBlock - 1) >> kBlockShift),
+      blocks_(std::size_t(blocksWide_) * std::size_t((height_ + kBlock - 1) >> kBlockShift), 0) {
   setScaleMode(ScaleMode::twips);
   pen_ = 0;  // forces the first setPenWidth to build the pen
   setPenWidth(1);
@@ -65,24 +66,16 @@ void FramebufferSurface::setPenWidth(int width) {
 void FramebufferSurface::clear() {
   charge(costs_.clear);
   std::fill(pixels_.begin(), pixels_.end(), background_);
-  markDirty(0, height_);
+  markDirty(0, 0, width_, height_);
 }
 
-void FramebufferSurface::markDirty(int y0, int y1) {
-  std::fill(rowDirty_.begin() + y0, rowDirty_.begin() + y1, std::uint8_t(1));
-}
-
-PixelRect FramebufferSurface::takeDirty() {
-  int first = height_, last = -1;
-  for (int y = 0; y < height_; ++y) {
-    if (rowDirty_[std::size_t(y)]) {
-      if (first == height_) first = y;
-      last = y;
-    }
+void FramebufferSurface::markDirty(int x0, int y0, int x1, int y1) {
+  if (x0 >= x1 || y0 >= y1) return;
+  const int bx0 = x0 >> kBlockShift, bx1 = (x1 - 1) >> kBlockShift;
+  for (int by = y0 >> kBlockShift; by <= (y1 - 1) >> kBlockShift; ++by) {
+    std::uint8_t* row = blocks_.data() + std::size_t(by) * std::size_t(blocksWide_);
+    std::fill(row + bx0, row + bx1 + 1, std::uint8_t(1));
   }
-  if (last < 0) return {};
-  std::fill(rowDirty_.begin() + first, rowDirty_.begin() + last + 1, std::uint8_t(0));
-  return {0, first, width_, last + 1};
 }
 
 void FramebufferSurface::stampAtPixel(int cx, int cy, std::uint32_t colour) {
@@ -94,7 +87,7 @@ void FramebufferSurface::stampAtPixel(int cx, int cy, std::uint32_t colour) {
     if (x0 > x1) continue;
     std::uint32_t* row = pixels_.data() + std::size_t(y) * std::size_t(width_);
     std::fill(row + x0, row + x1 + 1, colour);
-    rowDirty_[std::size_t(y)] = 1;
+    markDirty(x0, y, x1 + 1, y + 1);
   }
 }
 
@@ -182,7 +175,7 @@ void FramebufferSurface::fillBox(float x1, float y1, float x2, float y2, Colour 
     std::uint32_t* row = pixels_.data() + std::size_t(y) * std::size_t(width_);
     std::fill(row + px0, row + px1, c);
   }
-  markDirty(py0, py1);
+  markDirty(px0, py0, px1, py1);
 }
 
 }  // namespace stereo

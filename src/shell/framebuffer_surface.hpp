@@ -74,9 +74,21 @@ class FramebufferSurface final : public DrawingSurface {
   int penWidth() const { return pen_; }
   const std::uint32_t* pixels() const { return pixels_.data(); }
 
-  // The rows changed since the last call, as one full-width rectangle; resets it. A single
-  // store per plot keeps this off the plot's cost.
-  PixelRect takeDirty();
+  // Changes are also tracked in blocks of kBlock x kBlock pixels, so that a front end showing
+  // the surface converts only the blocks that changed.
+  static constexpr int kBlockShift = 3;
+  static constexpr int kBlock = 1 << kBlockShift;
+
+  // Calls each(rect) for every run of neighbouring changed blocks in a row of blocks, top to
+  // bottom and left to right, each clipped to the surface; then forgets the changes. Returns the
+  // bounding rectangle of them all (empty when nothing changed).
+  template <typename Each>
+  PixelRect takeDirtyRuns(Each&& each);
+
+  // The pixels changed since the last call, as one bounding rectangle; resets it.
+  PixelRect takeDirty() {
+    return takeDirtyRuns([](const PixelRect&) {});
+  }
 
   // Pacing: every operation adds its cost; once the total reaches the limit, onLimit runs (and
   // is expected to move the limit on).
@@ -96,12 +108,14 @@ class FramebufferSurface final : public DrawingSurface {
  private:
   void put(int px, int py, std::uint32_t colour) {
     pixels_[std::size_t(py) * std::size_t(width_) + std::size_t(px)] = colour;
-    rowDirty_[std::size_t(py)] = 1;
+    // One byte store: the block flags are the only change tracking on the plot's path.
+    blocks_[std::size_t(py >> kBlockShift) * std::size_t(blocksWide_) +
+            std::size_t(px >> kBlockShift)] = 1;
   }
   [[gnu::noinline, gnu::cold]] void reachLimit() const { onLimit_(limitContext_); }
   void stampPen(float px, float py, std::uint32_t colour);
   void stampAtPixel(int cx, int cy, std::uint32_t colour);
-  void markDirty(int y0, int y1);
+  void markDirty(int x0, int y0, int x1, int y1);
 
   int width_, height_;
   double widthD_, heightD_;
@@ -118,7 +132,9 @@ class FramebufferSurface final : public DrawingSurface {
   std::array<std::int16_t, kMaxPenWidth> spanLo_{}, spanHi_{};
   std::uint32_t background_ = 0;
   std::vector<std::uint32_t> pixels_;
-  std::vector<std::uint8_t> rowDirty_;
+  // One byte per block, row by row: 1 when a pixel in it changed since the last takeDirtyRuns.
+  int blocksWide_ = 0;
+  std::vector<std::uint8_t> blocks_;
 
   OperationCosts costs_{};
   mutable std::uint64_t charged_ = 0;
@@ -126,5 +142,32 @@ class FramebufferSurface final : public DrawingSurface {
   void (*onLimit_)(void*) = nullptr;
   void* limitContext_ = nullptr;
 };
+
+template <typename Each>
+PixelRect FramebufferSurface::takeDirtyRuns(Each&& each) {
+  PixelRect all{width_, height_, 0, 0};
+  const int blocksHigh = int(blocks_.size()) / (blocksWide_ ? blocksWide_ : 1);
+  for (int by = 0; by < blocksHigh; ++by) {
+    std::uint8_t* row = blocks_.data() + std::size_t(by) * std::size_t(blocksWide_);
+    const int y0 = by << kBlockShift, y1 = y0 + kBlock < height_ ? y0 + kBlock : height_;
+    for (int bx = 0; bx < blocksWide_;) {
+      if (!row[bx]) {
+        ++bx;
+        continue;
+      }
+      const int start = bx;
+      while (bx < blocksWide_ && row[bx])
+        row[bx++] = 0;
+      const int x0 = start << kBlockShift,
+                x1 = bx << kBlockShift < width_ ? bx << kBlockShift : width_;
+      each(PixelRect{x0, y0, x1, y1});
+      if (x0 < all.x0) all.x0 = x0;
+      if (y0 < all.y0) all.y0 = y0;
+      if (x1 > all.x1) all.x1 = x1;
+      if (y1 > all.y1) all.y1 = y1;
+    }
+  }
+  return all.empty() ? PixelRect{} : all;
+}
 
 }  // namespace stereo

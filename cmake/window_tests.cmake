@@ -1,0 +1,24 @@
+# The window tests: the real saver under its own Xvfb each, driven with xdotool and xprobe.
+add_executable(single_instance_tests tests/window/single_instance_test.cpp
+  src/shell/single_instance.cpp)
+target_link_libraries(single_instance_tests PRIVATE stereocore GTest::gtest GTest::gtest_main)
+gtest_discover_tests(single_instance_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS window)
+
+find_package(X11)
+if(NOT (X11_FOUND AND X11_Xfixes_FOUND AND X11_Xdamage_FOUND AND X11_Xtst_FOUND))
+  # A build for running the saver does not need them; make test installs them first.
+  add_test(NAME window_test_packages COMMAND sh -c
+    "echo 'the window tests need libx11-dev libxfixes-dev libxdamage-dev libxtst-dev (tools/install-deps.sh test)'; exit 1")
+  set_tests_properties(window_test_packages PROPERTIES LABELS window)
+  return()
+endif()
+
+add_executable(xprobe tests/window/xprobe.cpp)
+target_link_libraries(xprobe PRIVATE X11::X11 X11::Xfixes X11::Xdamage X11::Xtst)
+
+foreach(case IN ITEMS draws exits pointer one_copy no_display)
+  add_test(NAME window_${case}
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/window/${case}.sh
+            $<TARGET_FILE:stereosaver> $<TARGET_FILE:xprobe>)
+  set_tests_properties(window_${case} PROPERTIES LABELS window TIMEOUT 60)
+endforeach()

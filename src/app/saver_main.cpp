@@ -1,0 +1,48 @@
+// stereosaver: the full-screen saver. Takes no options; a second copy exits at once.
+#include <SDL.h>
+#include <pthread.h>
+
+#include <csignal>
+#include <thread>
+
+#include "shell/sdl_window.hpp"
+#include "shell/single_instance.hpp"
+
+namespace {
+
+// SIGINT, SIGTERM and SIGHUP are taken by one thread and handed to the window as close requests,
+// so that they end the saver wherever it is, blocked between ticks or drawing.
+sigset_t closeSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGHUP);
+  return set;
+}
+
+void forwardCloseSignals() {
+  const sigset_t set = closeSignals();
+  for (;;) {
+    int signal = 0;
+    if (sigwait(&set, &signal) != 0) continue;
+    SDL_Event event{};
+    event.type = SDL_QUIT;
+    SDL_PushEvent(&event);
+  }
+}
+
+}  // namespace
+
+int main() {
+  // Blocked before any other thread exists, so that every thread inherits it.
+  const sigset_t set = closeSignals();
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+
+  const stereo::SingleInstance instance(stereo::SingleInstance::displayScope());
+  if (instance.alreadyRunning()) return 0;
+
+  stereo::Form1 form(instance);
+  std::thread(forwardCloseSignals).detach();
+  form.run();
+}

@@ -1,0 +1,25 @@
+// The MouseMove rule.
+#include "shell/core_pointer.hpp"
+
+namespace stereo {
+
+double convertUnit(double value, ScaleMode from, ScaleMode to, double twipsPerPixel) {
+  if (from == to) return value;
+  return from == ScaleMode::twips ? value / twipsPerPixel : value * twipsPerPixel;
+}
+
+bool mouseMoveEnds(PointerState& p, float x, float y, ScaleMode unit, double twipsPerPixel) {
+  if (p.mouseSeen == 1) {
+    const double lastX = convertUnit(p.lastMouseX, p.lastMouseUnit, unit, twipsPerPixel);
+    const double lastY = convertUnit(p.lastMouseY, p.lastMouseUnit, unit, twipsPerPixel);
+    const double dx = lastX - double(x), dy = lastY - double(y);
+    if (dx * dx + dy * dy > kMouseJumpLimit) return true;
+  }
+  p.lastMouseX = x;
+  p.lastMouseY = y;
+  p.lastMouseUnit = unit;
+  p.mouseSeen = 1;
+  return false;
+}
+
+}  // namespace stereo

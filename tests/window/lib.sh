@@ -1,0 +1,71 @@
+# Shared by the window tests: a private Xvfb with no window manager, the saver under it, and
+# polling with deadlines. Usage from a test: source lib.sh SAVER XPROBE.
+set -u
+saver=$1
+xprobe=$2
+tmp=$(mktemp -d)
+background=()
+servers=()
+
+cleanup() {
+  local p
+  for p in "${background[@]}"; do kill -KILL "$p" 2>/dev/null; done
+  # Xvfb removes its lock file and socket when terminated, not when killed.
+  for p in "${servers[@]}"; do kill -TERM "$p" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  exit 1
+}
+
+# wait_for SECONDS WHAT COMMAND...: runs COMMAND until it succeeds; fails the test at the deadline.
+wait_for() {
+  local seconds=$1 what=$2
+  shift 2
+  deadline=$(($(date +%s%N) + seconds * 1000000000))
+  until "$@"; do
+    [ "$(date +%s%N)" -lt "$deadline" ] || fail "$what: not within $seconds s"
+    sleep 0.02
+  done
+}
+
+# start_xvfb WxH [VAR]: a server of its own; exports DISPLAY (or sets VAR) to it.
+start_xvfb() {
+  local size=$1 var=${2:-DISPLAY} file
+  file=$(mktemp "$tmp/display.XXXX")
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$file" 2>>"$tmp/xvfb.log" &
+  servers+=($!)
+  wait_for 10 "Xvfb on a free display" grep -q '^[0-9]' "$file"
+  printf -v "$var" ':%s' "$(head -n1 "$file")"
+  export "${var?}"
+}
+
+# start_saver: runs the saver in the background; its pid in $saver_pid.
+start_saver() {
+  "$saver" 2>>"$tmp/saver.err" &
+  saver_pid=$!
+  background+=("$saver_pid")
+}
+
+# The saver's window is up, covers the screen and the cursor is hidden.
+saver_ready() {
+  "$xprobe" window 10 >"$tmp/window" || fail "no saver window"
+  "$xprobe" cursor hidden 5 || fail "cursor not hidden while the saver runs"
+}
+
+ended() {  # ended PID: the process has exited (a zombie not yet waited for counts)
+  [ ! -e "/proc/$1" ] || [ "$(cut -d' ' -f3 "/proc/$1/stat" 2>/dev/null)" = Z ]
+}
+
+# expect_exit PID SECONDS WHAT: the process ends within the time with status 0.
+expect_exit() {
+  local pid=$1 seconds=$2 what=$3 status
+  wait_for "$seconds" "$what ends the saver" ended "$pid"
+  wait "$pid"
+  status=$?
+  [ "$status" -eq 0 ] || fail "$what: exit status $status"
+}

@@ -1,0 +1,357 @@
+// xprobe: what the window tests and figures ask of the X server about the saver's window.
+//   xprobe window SECONDS          wait for the mapped window "Form1"; print x y width height
+//                                  override-redirect(0/1) and the screen's width and height
+//   xprobe cursor hidden|visible SECONDS   wait until the X Fixes cursor image is (not) empty
+//   xprobe close                   send WM_DELETE_WINDOW to "Form1", as a desktop's close does
+//   xprobe ping SECONDS            two _NET_WM_PING round trips: input sent before has been handled
+//   xprobe count FILE.xwd          number of non-black pixels in an xwd screenshot
+//   xprobe figures PID SECONDS     frames shown and CPU while drawing and standing (XDamage)
+//   xprobe keyexit PID drawing|standing   press a key then; time until PID has ended
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
+#include <X11/extensions/Xfixes.h>
+#include <X11/keysym.h>
+#include <poll.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+double now() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+void pause10ms() {
+  const timespec t{0, 10'000'000};
+  nanosleep(&t, nullptr);
+}
+
+Display* open() {
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) {
+    std::fprintf(stderr, "xprobe: cannot open display\n");
+    std::exit(2);
+  }
+  return d;
+}
+
+// The mapped top-level window named Form1, or None.
+Window findForm(Display* d) {
+  Window root = DefaultRootWindow(d), parent, *children = nullptr;
+  unsigned n = 0;
+  Window found = None;
+  if (!XQueryTree(d, root, &root, &parent, &children, &n)) return None;
+  for (unsigned i = 0; i < n && found == None; ++i) {
+    char* name = nullptr;
+    XWindowAttributes a;
+    if (XFetchName(d, children[i], &name) && name && std::strcmp(name, "Form1") == 0 &&
+        XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable) {
+      found = children[i];
+    }
+    if (name) XFree(name);
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+Window waitForm(Display* d, double seconds) {
+  const double end = now() + seconds;
+  for (;;) {
+    if (Window w = findForm(d)) return w;
+    if (now() > end) {
+      std::fprintf(stderr, "xprobe: no mapped window Form1 within %.1f s\n", seconds);
+      std::exit(1);
+    }
+    pause10ms();
+  }
+}
+
+int window(double seconds) {
+  Display* d = open();
+  const Window w = waitForm(d, seconds);
+  XWindowAttributes a;
+  XGetWindowAttributes(d, w, &a);
+  std::printf("%d %d %d %d %d %d %d\n", a.x, a.y, a.width, a.height, a.override_redirect ? 1 : 0,
+              DisplayWidth(d, DefaultScreen(d)), DisplayHeight(d, DefaultScreen(d)));
+  return 0;
+}
+
+bool cursorHidden(Display* d) {
+  XFixesCursorImage* c = XFixesGetCursorImage(d);
+  if (!c) return false;
+  bool empty = true;
+  for (int i = 0; i < int(c->width) * int(c->height) && empty; ++i)
+    empty = (c->pixels[i] >> 24) == 0;
+  XFree(c);
+  return empty;
+}
+
+int cursor(const std::string& want, double seconds) {
+  Display* d = open();
+  const bool hidden = want == "hidden";
+  const double end = now() + seconds;
+  while (cursorHidden(d) != hidden) {
+    if (now() > end) {
+      std::fprintf(stderr, "xprobe: cursor not %s within %.1f s\n", want.c_str(), seconds);
+      return 1;
+    }
+    pause10ms();
+  }
+  return 0;
+}
+
+void sendProtocol(Display* d, Window w, const char* protocol, long cookie) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = long(XInternAtom(d, protocol, False));
+  e.xclient.data.l[1] = cookie;
+  e.xclient.data.l[2] = long(w);
+  XSendEvent(d, w, False, NoEventMask, &e);
+  XFlush(d);
+}
+
+int closeRequest() {
+  Display* d = open();
+  sendProtocol(d, waitForm(d, 5), "WM_DELETE_WINDOW", CurrentTime);
+  XSync(d, False);
+  return 0;
+}
+
+int ping(double seconds) {
+  Display* d = open();
+  const Window w = waitForm(d, seconds);
+  const Window root = DefaultRootWindow(d);
+  XSelectInput(d, root, SubstructureNotifyMask);
+  const Atom pingAtom = XInternAtom(d, "_NET_WM_PING", False);
+  const double end = now() + seconds;
+  // The second ping is sent only after the first came back, so it is read in a later pass of the
+  // saver's event loop, after every event that was queued with the first.
+  for (long cookie = 1; cookie <= 2; ++cookie) {
+    sendProtocol(d, w, "_NET_WM_PING", cookie);
+    for (bool back = false; !back;) {
+      while (!back && XPending(d)) {
+        XEvent e;
+        XNextEvent(d, &e);
+        back = e.type == ClientMessage && Atom(e.xclient.data.l[0]) == pingAtom &&
+               e.xclient.data.l[1] == cookie;
+      }
+      if (back) break;
+      if (now() > end) {
+        std::fprintf(stderr, "xprobe: no answer to ping within %.1f s\n", seconds);
+        return 1;
+      }
+      pollfd p{ConnectionNumber(d), POLLIN, 0};
+      poll(&p, 1, 10);
+    }
+  }
+  return 0;
+}
+
+std::uint32_t be32(const unsigned char* p) {
+  return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
+
+int count(const char* file) {
+  std::ifstream in(file, std::ios::binary);
+  std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)), {});
+  if (b.size() < 100) return 2;
+  const std::uint32_t header = be32(&b[0]), width = be32(&b[16]), height = be32(&b[20]);
+  const std::uint32_t byteOrder = be32(&b[28]), bpp = be32(&b[44]), pitch = be32(&b[48]);
+  const std::uint32_t ncolors = be32(&b[76]);
+  const std::size_t start = header + std::size_t(ncolors) * 12;
+  if (bpp != 32 || b.size() < start + std::size_t(pitch) * height) {
+    std::fprintf(stderr, "xprobe: expected a 32-bit xwd image\n");
+    return 2;
+  }
+  long nonBlack = 0;
+  for (std::uint32_t y = 0; y < height; ++y) {
+    for (std::uint32_t x = 0; x < width; ++x) {
+      const unsigned char* p = &b[start + std::size_t(y) * pitch + std::size_t(x) * 4];
+      // Byte order 0 (LSBFirst) keeps blue, green, red in the first three bytes, 1 in the last.
+      const bool black = byteOrder == 0 ? (p[0] | p[1] | p[2]) == 0 : (p[1] | p[2] | p[3]) == 0;
+      nonBlack += !black;
+    }
+  }
+  std::printf("%ld\n", nonBlack);
+  return 0;
+}
+
+// Nanoseconds the process has spent on a CPU.
+double cpuSeconds(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+  double ns = 0;
+  in >> ns;
+  return ns * 1e-9;
+}
+
+long peakKiB(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  }
+  return -1;
+}
+
+// Damage reports on the saver's window: one per picture shown (several rectangles arriving
+// together count as one picture).
+struct FrameWatch {
+  Display* d;
+  int damageEvent = 0;
+  double last = -1;
+
+  explicit FrameWatch(Display* display) : d(display) {
+    int error = 0;
+    if (!XDamageQueryExtension(d, &damageEvent, &error)) {
+      std::fprintf(stderr, "xprobe: no DAMAGE extension\n");
+      std::exit(2);
+    }
+    XDamageCreate(d, waitForm(d, 5), XDamageReportRawRectangles);
+    XSync(d, False);
+  }
+
+  // Waits up to `seconds` for the next picture; returns its time, or -1.
+  double next(double seconds) {
+    const double end = now() + seconds;
+    for (;;) {
+      while (XPending(d)) {
+        XEvent e;
+        XNextEvent(d, &e);
+        if (e.type != damageEvent + XDamageNotify) continue;
+        const double t = now(), previous = last;
+        last = t;
+        if (t - previous > 0.002) return t;
+      }
+      const double left = end - now();
+      if (left <= 0) return -1;
+      pollfd p{ConnectionNumber(d), POLLIN, 0};
+      poll(&p, 1, int(left * 1000) + 1);
+    }
+  }
+};
+
+// While drawing: the time between successive pictures less than 40 ms apart, and the saver's CPU
+// time over it. Standing: 100 ms stretches at least 200 ms away from any picture.
+int figures(int pid, double seconds) {
+  Display* d = open();
+  FrameWatch watch(d);
+  struct Sample {
+    double t, cpu;
+    bool frame;
+  };
+  std::vector<Sample> samples;
+  const double end = now() + seconds;
+  double nextSample = now();
+  while (now() < end) {
+    const double t = watch.next(std::max(0.0, std::min(end, nextSample) - now()));
+    if (t >= 0) samples.push_back({t, cpuSeconds(pid), true});
+    if (now() >= nextSample) {
+      samples.push_back({now(), cpuSeconds(pid), false});
+      nextSample += 0.1;
+    }
+  }
+  double drawWall = 0, drawCpu = 0, standWall = 0, standCpu = 0;
+  long frames = 0;
+  const Sample* lastFrame = nullptr;
+  for (const Sample& s : samples) {
+    if (!s.frame) continue;
+    if (lastFrame && s.t - lastFrame->t < 0.04) {
+      drawWall += s.t - lastFrame->t;
+      drawCpu += s.cpu - lastFrame->cpu;
+      ++frames;
+    }
+    lastFrame = &s;
+  }
+  const Sample* prev = nullptr;
+  for (const Sample& s : samples) {
+    if (s.frame) continue;
+    if (prev) {
+      bool quiet = true;
+      for (const Sample& f : samples)
+        quiet = quiet && !(f.frame && f.t > prev->t - 0.2 && f.t < s.t + 0.2);
+      if (quiet) {
+        standWall += s.t - prev->t;
+        standCpu += s.cpu - prev->cpu;
+      }
+    }
+    prev = &s;
+  }
+  std::printf("observed                      %.1f s (%.1f s drawing, %.1f s standing)\n", seconds,
+              drawWall, standWall);
+  std::printf("frames shown while drawing    %.1f per second\n",
+              drawWall > 0 ? frames / drawWall : 0.0);
+  std::printf("CPU while drawing             %.1f %% of one core\n",
+              drawWall > 0 ? 100 * drawCpu / drawWall : 0.0);
+  std::printf("CPU while a picture stands    %.2f %% of one core\n",
+              standWall > 0 ? 100 * standCpu / standWall : 0.0);
+  std::printf("peak resident memory          %.1f MiB\n", peakKiB(pid) / 1024.0);
+  return 0;
+}
+
+// Presses and releases a key through XTEST once the saver is drawing (a picture shown just now)
+// or standing (no picture for 0.5 s), and times from the server's receipt to the end of PID.
+int keyexit(int pid, const std::string& when) {
+  const int pidfd = int(syscall(SYS_pidfd_open, pid, 0));
+  if (pidfd < 0) return 2;
+  Display* d = open();
+  FrameWatch watch(d);
+  const double give = now() + 15;
+  if (when == "drawing") {
+    // In the middle of a scene: the fifth of a run of pictures each less than 40 ms apart.
+    for (int run = 0; run < 5;) {
+      const double previous = watch.last, t = watch.next(give - now());
+      if (t < 0) return 1;
+      run = t - previous < 0.04 ? run + 1 : 0;
+    }
+  } else {
+    while (watch.next(0.5) >= 0) {
+      if (now() > give) return 1;
+    }
+  }
+  const KeyCode key = XKeysymToKeycode(d, XK_space);
+  XTestFakeKeyEvent(d, key, True, CurrentTime);
+  XTestFakeKeyEvent(d, key, False, CurrentTime);
+  XSync(d, False);
+  const double t0 = now();
+  pollfd p{pidfd, POLLIN, 0};
+  if (poll(&p, 1, 5000) != 1) {
+    std::fprintf(stderr, "xprobe: still running 5 s after the key\n");
+    return 1;
+  }
+  std::printf("key to exit, %-16s %.2f ms\n", (when + ":").c_str(), (now() - t0) * 1000);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string cmd = argc > 1 ? argv[1] : "";
+  auto num = [&](int i, double fallback) { return argc > i ? std::atof(argv[i]) : fallback; };
+  if (cmd == "window") return window(num(2, 5));
+  if (cmd == "cursor" && argc > 2) return cursor(argv[2], num(3, 5));
+  if (cmd == "close") return closeRequest();
+  if (cmd == "ping") return ping(num(2, 5));
+  if (cmd == "count" && argc > 2) return count(argv[2]);
+  if (cmd == "figures" && argc > 2) return figures(std::atoi(argv[2]), num(3, 10));
+  if (cmd == "keyexit" && argc > 3) return keyexit(std::atoi(argv[2]), argv[3]);
+  std::fprintf(stderr, "usage: xprobe window|cursor|close|ping|count|figures|keyexit ...\n");
+  return 2;
+}
