@@ -74,8 +74,8 @@ class FramebufferSurface final : public DrawingSurface {
   int penWidth() const { return pen_; }
   const std::uint32_t* pixels() const { return pixels_.data(); }
 
-  // Changes are also tracked in blocks of kBlock x kBlock pixels, so that a front end showing
-  // the surface converts only the blocks that changed.
+  // Changes are tracked in blocks of kBlock x kBlock pixels, so that a front end showing the
+  // surface converts only the blocks that changed.
   static constexpr int kBlockShift = 3;
   static constexpr int kBlock = 1 << kBlockShift;
 
@@ -85,7 +85,7 @@ class FramebufferSurface final : public DrawingSurface {
   template <typename Each>
   PixelRect takeDirtyRuns(Each&& each);
 
-  // The pixels changed since the last call, as one bounding rectangle; resets it.
+  // The blocks changed since the last call, as one bounding rectangle; resets them.
   PixelRect takeDirty() {
     return takeDirtyRuns([](const PixelRect&) {});
   }
