@@ -68,17 +68,27 @@ void scene32(Tick& tick) {
   drawGuideDots(tick);
 }
 
-void scene33(Tick& tick) {
+namespace {
+
+// Scenes 33 and 37: the plain tiled field with a hole over columns 2 and 3, from (SH / M) * top
+// to (SH / M) * bottom, filled by the column pair 2 in rows rFirst to rLast.
+void pairsInHole(Tick& tick, int top, int bottom, int rFirst, int rLast) {
   drawTiledField(tick);
   const SaverState& st = tick.state;
   const double sw = st.surfaceWidth, sh = st.surfaceHeight;
   const double p = tick.periodDivisor;
   const int m = st.tileDivisor;
-  tick.surface.fillBox(float((sw / p) * 2), float((sh / m) * 2), float((sw / p) * 4),
-                       float((sh / m) * 4), 0);
-  // Rows t - 1 for t = 3 to 4.
-  squeezePairs(tick, 2, 2, 3 - 1, 4 - 1, 0.9, 1.1, 0.1);
+  tick.surface.fillBox(float((sw / p) * 2), float((sh / m) * top), float((sw / p) * 4),
+                       float((sh / m) * bottom), 0);
+  squeezePairs(tick, 2, 2, rFirst, rLast, 0.9, 1.1, 0.1);
   drawGuideDots(tick);
+}
+
+}  // namespace
+
+// A block of 2 x 2 tiles: rows t - 1 for t = 3 to 4.
+void scene33(Tick& tick) {
+  pairsInHole(tick, 2, 4, 3 - 1, 4 - 1);
 }
 
 void scene34(Tick& tick) {
@@ -159,16 +169,10 @@ void scene36(Tick& tick) {
   drawGuideDots(tick);
 }
 
+// A band of full height: rows t - 1 for t = 1 to M. (SH / M) * 0 is the top edge, 0.
 void scene37(Tick& tick) {
-  drawTiledField(tick);
-  const SaverState& st = tick.state;
-  const double sw = st.surfaceWidth, sh = st.surfaceHeight;
-  const double p = tick.periodDivisor;
-  const int m = st.tileDivisor;
-  tick.surface.fillBox(float((sw / p) * 2), 0, float((sw / p) * 4), float((sh / m) * m), 0);
-  // Rows t - 1 for t = 1 to M.
-  squeezePairs(tick, 2, 2, 1 - 1, m - 1, 0.9, 1.1, 0.1);
-  drawGuideDots(tick);
+  const int m = tick.state.tileDivisor;
+  pairsInHole(tick, 0, m, 1 - 1, m - 1);
 }
 
 void scene38(Tick& tick) {
