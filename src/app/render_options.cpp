@@ -1,0 +1,110 @@
+// The renderer's command line.
+#include "app/render_options.hpp"
+
+#include <charconv>
+#include <string_view>
+
+#include "engine/tick.hpp"
+
+namespace stereo {
+
+const char* const kRenderUsage =
+    "usage: stereosaver-render --out FILE.png [--scene LIST] [--seed S] [--size WxH]\n"
+    "                          [--ticks K] [--twips-per-pixel T] [--frames DIR [--fps F]]\n"
+    "       stereosaver-render --list\n"
+    "\n"
+    "Runs K ticks of the saver (default 1) back to back, unpaced, on a WxH surface\n"
+    "(default 1920x1080) and writes the picture left by the last tick to FILE.png.\n"
+    "\n"
+    "  --scene LIST         comma-separated scene numbers 1..54; tick k draws element k,\n"
+    "                       the last element repeats; without it the drawn numbers are used\n"
+    "  --seed S             tick k seeds the generator with (S + k - 1) mod 2^32 (default 1)\n"
+    "  --size WxH           surface size in pixels, each 1..16384\n"
+    "  --ticks K            number of ticks, 1..100000\n"
+    "  --twips-per-pixel T  twips per pixel while the surface is in twips (default 15)\n"
+    "  --frames DIR         also write DIR/frame00001.png, ...: the picture as the saver's\n"
+    "                       window shows it after each 1/F s of its paced drawing time\n"
+    "  --fps F              frames per second for --frames, 1..240 (default 30)\n"
+    "  --list               print every scene number, whether it is built, and what it shows\n"
+    "  --help               print this text\n";
+
+namespace {
+
+template <typename T>
+bool parseNumber(std::string_view text, T& value) {
+  if (text.empty()) return false;
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  return ec == std::errc() && ptr == end;
+}
+
+}  // namespace
+
+std::string parseRenderOptions(const std::vector<std::string>& args, RenderOptions& o) {
+  for (const std::string& a : args) {
+    if (a == "--help" || a == "-h") o.help = true;
+    if (a == "--list") o.list = true;
+  }
+  if (o.help || o.list) return {};
+  bool fpsGiven = false;
+  for (std::size_t a = 0; a < args.size(); ++a) {
+    const std::string_view opt = args[a];
+    if (a + 1 >= args.size()) return "option " + std::string(opt) + " needs a value (see --help)";
+    const std::string_view value = args[++a];
+    if (opt == "--scene") {
+      o.scenes.clear();
+      std::size_t start = 0;
+      for (;;) {
+        const std::size_t comma = value.find(',', start);
+        const std::string_view item = value.substr(start, comma - start);
+        int n = 0;
+        if (!parseNumber(item, n) || n < 1 || n > kSceneCount) {
+          return "scene '" + std::string(item) + "' is not a number from 1 to 54";
+        }
+        if (!sceneBuilt(n)) {
+          return "scene " + std::to_string(n) + " (" + sceneEntry(n).description +
+                 ") is not built yet";
+        }
+        o.scenes.push_back(n);
+        if (comma == std::string_view::npos) break;
+        start = comma + 1;
+      }
+    } else if (opt == "--seed") {
+      if (!parseNumber(value, o.seed))
+        return "seed '" + std::string(value) + "' is not 0..4294967295";
+    } else if (opt == "--size") {
+      const std::size_t x = value.find('x');
+      if (x == std::string_view::npos || !parseNumber(value.substr(0, x), o.width) ||
+          !parseNumber(value.substr(x + 1), o.height) || o.width < 1 || o.height < 1 ||
+          o.width > 16384 || o.height > 16384) {
+        return "size '" + std::string(value) + "' is not WxH with each side 1..16384";
+      }
+    } else if (opt == "--ticks") {
+      if (!parseNumber(value, o.ticks) || o.ticks < 1 || o.ticks > 100000) {
+        return "ticks '" + std::string(value) + "' is not a number from 1 to 100000";
+      }
+    } else if (opt == "--twips-per-pixel") {
+      if (!parseNumber(value, o.twipsPerPixel) || !(o.twipsPerPixel > 0) ||
+          o.twipsPerPixel > 1440) {
+        return "twips per pixel '" + std::string(value) + "' is not a number above 0 up to 1440";
+      }
+    } else if (opt == "--out") {
+      o.out = value;
+    } else if (opt == "--frames") {
+      if (value.empty()) return "frames folder is empty";
+      o.framesDir = value;
+    } else if (opt == "--fps") {
+      if (!parseNumber(value, o.fps) || o.fps < 1 || o.fps > 240) {
+        return "fps '" + std::string(value) + "' is not a number from 1 to 240";
+      }
+      fpsGiven = true;
+    } else {
+      return "unknown option '" + std::string(opt) + "' (see --help)";
+    }
+  }
+  if (o.out.empty()) return "no output file given (--out FILE.png)";
+  if (fpsGiven && o.framesDir.empty()) return "--fps needs --frames DIR";
+  return {};
+}
+
+}  // namespace stereo

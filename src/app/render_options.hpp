@@ -1,0 +1,31 @@
+// The renderer's command line: what it asks for, and the one-line refusal of what it cannot do.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "shell/framebuffer_surface.hpp"
+
+namespace stereo {
+
+struct RenderOptions {
+  std::vector<int> scenes;  // tick k draws element k; the last element repeats
+  std::uint32_t seed = 1;
+  int width = 1920, height = 1080;
+  long ticks = 1;
+  double twipsPerPixel = FramebufferSurface::kDefaultTwipsPerPixel;
+  std::string out;
+  std::string framesDir;  // empty: no frames
+  int fps = 30;
+  bool help = false;
+  bool list = false;
+};
+
+// Parses the arguments after the program name. Returns the refusal (one line, no newline), empty
+// when the options are usable. --help and --list win over everything else on the line.
+std::string parseRenderOptions(const std::vector<std::string>& args, RenderOptions& options);
+
+extern const char* const kRenderUsage;
+
+}  // namespace stereo
