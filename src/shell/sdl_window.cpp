@@ -1,6 +1,8 @@
 // Form1 over SDL2.
 #include "shell/sdl_window.hpp"
 
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,6 +33,10 @@ namespace {
              stderr);
   SDL_Quit();
   std::exit(1);
+}
+
+int ignoreXError(Display*, XErrorEvent*) {
+  return 0;
 }
 
 void sleepUntil(std::int64_t until) {
@@ -66,6 +72,10 @@ Form1::Form1(const SingleInstance& instance)
   const bool hasX11 = x11 && *x11, hasWayland = wayland && *wayland;
   if (!hasX11 && !hasWayland) noDisplay();
   if (hasX11 != hasWayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, hasX11 ? "x11" : "wayland");
+  // A request that fails because of a race with the server (a window that went away as a key
+  // ended the program) is no reason to die with a message: the X library would exit(1) on it.
+  // Losing the connection itself still ends the program, through the library's own handler.
+  if (hasX11) XSetErrorHandler(ignoreXError);
   // The video subsystem alone: joystick support would make the event wait poll every millisecond.
   if (SDL_Init(SDL_INIT_VIDEO) != 0) noDisplay();
   const char* driver = SDL_GetCurrentVideoDriver();
@@ -74,16 +84,7 @@ Form1::Form1(const SingleInstance& instance)
   }
 
   // The whole screen: every monitor of it.
-  SDL_Rect screen{0, 0, 0, 0};
-  for (int d = 0; d < SDL_GetNumVideoDisplays(); ++d) {
-    SDL_Rect bounds;
-    if (SDL_GetDisplayBounds(d, &bounds) != 0) continue;
-    if (screen.w == 0) {
-      screen = bounds;
-    } else {
-      SDL_UnionRect(&screen, &bounds, &screen);
-    }
-  }
+  const SDL_Rect screen = screenRect();
   if (screen.w <= 0 || screen.h <= 0) noDisplay();
   Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP |
                  SDL_WINDOW_SKIP_TASKBAR;
@@ -91,15 +92,11 @@ Form1::Form1(const SingleInstance& instance)
   if (std::strcmp(driver, "wayland") == 0) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   window_ = SDL_CreateWindow("Form1", screen.x, screen.y, screen.w, screen.h, flags);
   if (!window_) noDisplay();
+  windowRect_ = screen;
   SDL_StopTextInput();
   SDL_SetCursor(SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_CROSSHAIR));
 
-  int w = 0, h = 0;
-  SDL_GetWindowSize(window_, &w, &h);
-  surface_ = std::make_unique<FramebufferSurface>(w, h, kTwipsPerPixel);
-  surface_->setBackgroundColor(rgb(0, 0, 0));
-  surface_->setCosts(kOperationCosts);
-  updates_.reserve(std::size_t(h / FramebufferSurface::kBlock + 1));
+  fitSurface();
 
   // Hidden before the window first appears, so that the crosshair never flashes.
   SDL_ShowCursor(SDL_DISABLE);
@@ -116,6 +113,62 @@ Form1::Form1(const SingleInstance& instance)
   surface_->setChargeLimit(pacer_.limit(), onFrameBoundary, this);
   // Timer1's first period.
   nextTick_ = monotonicNow() + 10'000'000;
+}
+
+SDL_Rect Form1::screenRect() const {
+  // SDL reads the monitors' layout once, at start-up; under X the root window is the screen as it
+  // is now, also after a change of mode.
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (window_ && SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
+    Window root = None;
+    int x = 0, y = 0;
+    unsigned w = 0, h = 0, border = 0, depth = 0;
+    Display* d = info.info.x11.display;
+    if (XGetGeometry(d, DefaultRootWindow(d), &root, &x, &y, &w, &h, &border, &depth)) {
+      return {0, 0, int(w), int(h)};
+    }
+  }
+  SDL_Rect screen{0, 0, 0, 0};
+  for (int d = 0; d < SDL_GetNumVideoDisplays(); ++d) {
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(d, &bounds) != 0) continue;
+    if (screen.w == 0) {
+      screen = bounds;
+    } else {
+      SDL_UnionRect(&screen, &bounds, &screen);
+    }
+  }
+  return screen;
+}
+
+void Form1::followScreen() {
+  const SDL_Rect screen = screenRect();
+  if (screen.w <= 0 || screen.h <= 0 || SDL_RectEquals(&screen, &windowRect_)) return;
+  windowRect_ = screen;
+  SDL_SetWindowPosition(window_, screen.x, screen.y);
+  SDL_SetWindowSize(window_, screen.w, screen.h);
+  SDL_RaiseWindow(window_);
+  // The window's buffer is made anew at the new size: what is drawn so far goes into it at once.
+  repaintAll_ = true;
+  present();
+}
+
+void Form1::fitSurface() {
+  int w = windowRect_.w, h = windowRect_.h;
+  if (surface_ && surface_->width() == w && surface_->height() == h) return;
+  auto next = std::make_unique<FramebufferSurface>(w, h, kTwipsPerPixel);
+  if (surface_) {
+    next->setScaleMode(surface_->scaleMode());
+    next->setPenWidth(surface_->penWidth());
+  }
+  next->setBackgroundColor(rgb(0, 0, 0));
+  next->setCosts(kOperationCosts);
+  surface_ = std::move(next);
+  updates_.reserve(std::size_t(h / FramebufferSurface::kBlock + 1));
+  // Black until the tick's first dots; shown in full, as the window's buffer may be new too.
+  surface_->clear();
+  repaintAll_ = true;
 }
 
 void Form1::rearmTimer(int milliseconds) {
@@ -145,6 +198,9 @@ void Form1::run() {
 
 void Form1::runTickNow() {
   instance_.dropCheckers();
+  // A change of screen size seen since the last tick: this tick draws at the new size.
+  followScreen();
+  fitSurface();
   pacer_.restart(surface_->charged(), monotonicNow());
   surface_->setChargeLimit(pacer_.limit(), onFrameBoundary, this);
   // An expiry that falls due while the tick runs is deferred to the loop above: ticks never nest.
@@ -195,7 +251,7 @@ void Form1::waitForInput(std::int64_t until) {
 
 void Form1::present() {
   SDL_Surface* out = SDL_GetWindowSurface(window_);
-  if (!out || out->w < surface_->width() || out->h < surface_->height()) {
+  if (!out) {
     surface_->takeDirty();
     return;
   }
@@ -204,15 +260,38 @@ void Form1::present() {
   const PixelLayout layout{f->Rshift, f->Gshift, f->Bshift, f->Amask};
   const std::uint32_t* src = surface_->pixels();
   const int pitch = surface_->width();
-  // Only the blocks that changed are converted; each row of blocks goes to the screen as one
-  // rectangle spanning its changes.
-  updates_.clear();
-  const PixelRect all = surface_->takeDirtyRuns([&](const PixelRect& run) {
+  // The window and the surface differ in size only for the rest of a tick in which the screen
+  // changed size: what they share is shown.
+  const int w = std::min(out->w, surface_->width()), h = std::min(out->h, surface_->height());
+  auto convert = [&](PixelRect run) {
+    run.x1 = std::min(run.x1, w);
+    run.y1 = std::min(run.y1, h);
+    if (run.empty()) return false;
     if (f->BytesPerPixel == 4) {
       convertRect(src, pitch, out->pixels, out->pitch, run, layout);
     } else {
       convertOther(out, run);
     }
+    return true;
+  };
+  if (repaintAll_) {
+    repaintAll_ = false;
+    surface_->takeDirty();
+    // A buffer larger than the surface is black beyond it until the next tick fills it.
+    if (out->w > w || out->h > h) SDL_FillRect(out, nullptr, SDL_MapRGB(f, 0, 0, 0));
+    convert(PixelRect{0, 0, w, h});
+    if (SDL_MUSTLOCK(out)) SDL_UnlockSurface(out);
+    SDL_UpdateWindowSurface(window_);
+    return;
+  }
+  // Only the blocks that changed are converted; each row of blocks goes to the screen as one
+  // rectangle spanning its changes.
+  updates_.clear();
+  surface_->takeDirtyRuns([&](const PixelRect& changed) {
+    PixelRect run = changed;
+    if (!convert(run)) return;
+    run.x1 = std::min(run.x1, w);
+    run.y1 = std::min(run.y1, h);
     if (!updates_.empty() && updates_.back().y == run.y0) {
       SDL_Rect& row = updates_.back();
       row.w = run.x1 - row.x;
@@ -221,7 +300,9 @@ void Form1::present() {
     }
   });
   if (SDL_MUSTLOCK(out)) SDL_UnlockSurface(out);
-  if (!all.empty()) SDL_UpdateWindowSurfaceRects(window_, updates_.data(), int(updates_.size()));
+  if (!updates_.empty()) {
+    SDL_UpdateWindowSurfaceRects(window_, updates_.data(), int(updates_.size()));
+  }
 }
 
 // Window formats other than 32 bits per pixel (rare): one pixel at a time through SDL.
@@ -251,8 +332,17 @@ void Form1::handle(const SDL_Event& event) {
       endProgram();
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) endProgram();
-      // What the window showed is still in its buffer: show it again after an exposure.
-      if (event.window.event == SDL_WINDOWEVENT_EXPOSED) SDL_UpdateWindowSurface(window_);
+      // A new size of the window's buffer: all of the surface goes into it.
+      if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) repaintAll_ = true;
+      // What the window showed is still in its buffer: show it again after an exposure. A change
+      // of screen size shows up here too (SDL reports no event of its own for it).
+      if (event.window.event == SDL_WINDOWEVENT_EXPOSED) {
+        SDL_UpdateWindowSurface(window_);
+        followScreen();
+      }
+      return;
+    case SDL_DISPLAYEVENT:
+      followScreen();
       return;
     case SDL_MOUSEMOTION: {
       // MouseMove: the position in the surface's current unit.
