@@ -1,4 +1,4 @@
-// Headless figures for the hot paths and for every built scene at 1920x1080.
+// Headless figures for the hot paths and for every scene at 1920x1080.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -115,11 +115,9 @@ void BM_Tick(benchmark::State& s) {
 
 void registerScenes() {
   for (int n = 1; n <= stereo::kSceneCount; ++n) {
-    if (!stereo::sceneBuilt(n)) continue;
     benchmark::RegisterBenchmark("BM_Scene", BM_Scene)->Arg(n)->Unit(benchmark::kMillisecond);
   }
   for (int n = 1; n <= stereo::kSceneCount; ++n) {
-    if (!stereo::sceneBuilt(n)) continue;
     benchmark::RegisterBenchmark("BM_Tick", BM_Tick)->Arg(n)->Unit(benchmark::kMillisecond);
   }
 }
