@@ -15,7 +15,8 @@
 namespace {
 
 int fail(const std::string& message) {
-  std::fprintf(stderr, "stereosaver-render: %s\n", message.c_str());
+  // One line whatever the message quotes (a path may hold a newline).
+  std::fprintf(stderr, "stereosaver-render: %s\n", stereo::printable(message).c_str());
   return 2;
 }
 

@@ -71,6 +71,13 @@ refused "repeated options, the last one bad" --size 10x10 --size 0x0 --out "$out
 refused "a 100000-byte option" "--$long" 1 --out "$out"
 refused "a 100000-byte size" --size "$long" --out "$out"
 refused "an empty --frames" --frames '' --out "$out"
+# Newlines and other control characters in what a refusal quotes: still one line.
+nl=$'\n'
+refused "a newline in a size" --size "10x10${nl}x" --out "$out"
+refused "a newline in an unknown option" "--x${nl}y" 1 --out "$out"
+refused "a newline in a scene list" --scene "1${nl}2" --out "$out"
+refused "a carriage return and escape in a seed" --seed $'7\r\e[2J' --out "$out"
+refused "a newline in an unwritable path" --scene 1 --size 8x8 --out "$dir/missing${nl}folder/a.png"
 # Paths that cannot be written: refused before any drawing, and nothing is left behind.
 refused "--out into a missing folder" --scene 1 --size 8x8 --out "$dir/missing/deeper/a.png"
 refused "--out naming a folder" --scene 1 --size 8x8 --out "$dir/out"

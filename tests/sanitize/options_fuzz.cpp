@@ -133,6 +133,11 @@ int main(int argc, char** argv) {
       "/",
       ".",
       "out.png",
+      "10x10\nx",
+      "\n",
+      "a\rb",
+      "\x1b[2J",
+      "1\t",
       std::string(70000, '9'),
   };
   const std::size_t nOptions = sizeof options / sizeof *options;
