@@ -4,6 +4,12 @@
 # coordinate into a pixel index that way. Any report ends the run with a failure.
 include(CheckCXXSourceCompiles)
 
+# The plain renderer out of memory and interrupted (ASan's own reservations rule out a memory
+# limit for the sanitized copy).
+add_test(NAME renderer_limits
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/renderer_limits.sh $<TARGET_FILE:stereosaver-render>)
+set_tests_properties(renderer_limits PROPERTIES LABELS unit TIMEOUT 120)
+
 set(STEREO_SANITIZE_FLAGS
   -fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all
   -fno-omit-frame-pointer)

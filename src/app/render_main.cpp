@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -87,7 +88,15 @@ class FrameWriter {
 
 }  // namespace
 
+namespace {
+
+int render(const stereo::RenderOptions& o);
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  // Interrupted, the renderer leaves no half-written picture behind.
+  stereo::PngFile::removeTemporariesOnSignals();
   stereo::RenderOptions o;
   const std::string error = stereo::parseRenderOptions({argv + 1, argv + argc}, o);
   if (!error.empty()) return fail(error);
@@ -101,7 +110,18 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
+  try {
+    return render(o);
+  } catch (const std::bad_alloc&) {
+    // Unwound by now: the temporary file is gone, as after any refusal.
+    return fail("not enough memory to render " + std::to_string(o.width) + "x" +
+                std::to_string(o.height));
+  }
+}
 
+namespace {
+
+int render(const stereo::RenderOptions& o) {
   stereo::PngFile png(o.out);
   if (!png.ok()) return fail(png.error());
 
@@ -124,3 +144,5 @@ int main(int argc, char** argv) {
   if (!png.commit(surface.pixels(), surface.width(), surface.height())) return fail(png.error());
   return 0;
 }
+
+}  // namespace
