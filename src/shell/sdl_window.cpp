@@ -329,8 +329,12 @@ void Form1::handle(const SDL_Event& event) {
       endProgram();
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) endProgram();
-      // A new size of the window's buffer: all of the surface goes into it.
-      if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) repaintAll_ = true;
+      // A new size of the window's buffer: all of the surface goes into it, now, so that the
+      // new buffer never shows what it held before, also while a picture stands.
+      if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        repaintAll_ = true;
+        present();
+      }
       // What the window showed is still in its buffer: show it again after an exposure. A change
       // of screen size shows up here too (SDL reports no event of its own for it).
       if (event.window.event == SDL_WINDOWEVENT_EXPOSED) {
