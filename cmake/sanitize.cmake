@@ -82,3 +82,19 @@ foreach(size IN ITEMS 1920x1080 41x29)
   set_tests_properties(sanitize_soak_${size} PROPERTIES
     LABELS sanitize TIMEOUT 900 ENVIRONMENT "${STEREO_SANITIZE_ENV}")
 endforeach()
+
+# The saver itself over the sanitized core, driven through a changing screen: the window's own
+# code (following the screen, showing what window and surface share) under the sanitizers too.
+if(TARGET stereosaver AND TARGET xstress)
+  add_executable(stereosaver-sanitized src/app/saver_main.cpp src/shell/sdl_window.cpp
+    src/shell/single_instance.cpp)
+  target_link_libraries(stereosaver-sanitized PRIVATE stereocore_sanitized SDL2::SDL2
+    Threads::Threads X11::X11)
+  foreach(case IN ITEMS resize copies)
+    add_test(NAME sanitize_window_${case}
+      COMMAND ${CMAKE_SOURCE_DIR}/tests/window/stress_${case}.sh
+              $<TARGET_FILE:stereosaver-sanitized> $<TARGET_FILE:xprobe> $<TARGET_FILE:xstress>)
+    set_tests_properties(sanitize_window_${case} PROPERTIES LABELS "sanitize;window"
+      TIMEOUT 300 SKIP_RETURN_CODE 77 ENVIRONMENT "${STEREO_SANITIZE_ENV}")
+  endforeach()
+endif()

@@ -82,6 +82,11 @@ Form1::Form1(const SingleInstance& instance)
   if (!driver || (std::strcmp(driver, "x11") != 0 && std::strcmp(driver, "wayland") != 0)) {
     noDisplay();
   }
+  // Under X every key press the server delivers ends the saver, also one that SDL's record of held
+  // keys would swallow: a key released while no window had the focus (as a key struck while the
+  // window first appears can be) stays held in that record, and SDL then reports no further
+  // press of it.
+  if (std::strcmp(driver, "x11") == 0) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 
   // The whole screen: every monitor of it.
   const SDL_Rect screen = screenRect();
@@ -103,6 +108,15 @@ Form1::Form1(const SingleInstance& instance)
   SDL_ShowWindow(window_);
   SDL_RaiseWindow(window_);
   SDL_SetWindowInputFocus(window_);
+  // SDL takes the focus to revert to none, which leaves no window with the keyboard once the
+  // saver has gone (without a window manager nothing gives it back): keys struck then, also by a
+  // copy starting right after, would reach no one. Reverting to the window under the pointer is
+  // the server's own default.
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
+    XSetInputFocus(info.info.x11.display, info.info.x11.window, RevertToPointerRoot, CurrentTime);
+  }
   SDL_SetWindowKeyboardGrab(window_, SDL_TRUE);
   SDL_SetWindowMouseGrab(window_, SDL_TRUE);
   // Black at load: the cleared buffer, all of it shown.
@@ -166,6 +180,9 @@ void Form1::fitSurface() {
   next->setCosts(kOperationCosts);
   surface_ = std::move(next);
   updates_.reserve(std::size_t(h / FramebufferSurface::kBlock + 1));
+  // The falling overlays' copy of the screen, at the size they will give it: taken now, the
+  // memory a long run holds stays the same from its first minute on.
+  state_->sizeScreenCopy(long(w) + 1, long(h) + 1);
   // Black until the tick's first dots; shown in full, as the window's buffer may be new too.
   surface_->clear();
   repaintAll_ = true;
@@ -344,6 +361,12 @@ void Form1::handle(const SDL_Event& event) {
       return;
     case SDL_DISPLAYEVENT:
       followScreen();
+      return;
+    case SDL_SYSWMEVENT:
+      if (event.syswm.msg->subsystem == SDL_SYSWM_X11 &&
+          event.syswm.msg->msg.x11.event.type == KeyPress) {
+        endProgram();
+      }
       return;
     case SDL_MOUSEMOTION: {
       // MouseMove: the position in the surface's current unit.

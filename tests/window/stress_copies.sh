@@ -32,6 +32,8 @@ echo "100 second copies: each exited with status 0, slowest $slowest ms, mean $(
 
 xdotool key a
 expect_exit "$first" 3 "a key"
+# The keyboard goes back to the window under the pointer, as before the saver: not to no one.
+[ "$("$xstress" focus)" = pointer-root ] || fail "keyboard focus after the saver: $("$xstress" focus)"
 
 # Another user squats on the names: the first three this user's check tries.
 if [ "$(id -u)" -ne 0 ] || ! command -v setpriv >/dev/null; then

@@ -82,9 +82,7 @@ for mode in 1280x1024 640x480 1024x768; do
   for k in 2 3 4; do
     gx=$((width * k / 6))
     gy=$((height / 100))
-    "$xstress" white "$tmp/shot.xwd" "$gx" "$gy" || "$xstress" white "$tmp/shot.xwd" "$((gx + 1))" "$gy" ||
-      "$xstress" white "$tmp/shot.xwd" "$gx" "$((gy + 1))" ||
-      fail "$mode: no guide dot at ($gx, $gy)"
+    "$xstress" white "$tmp/shot.xwd" "$gx" "$gy" || fail "$mode: no guide dot at ($gx, $gy)"
   done
   echo "$mode: window covers the screen, next tick drawn at the new size ($fewest lit pixels in the emptiest of 36 cells)"
 done

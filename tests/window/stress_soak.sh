@@ -27,9 +27,6 @@ copies=0
 worst=0
 while [ $(($(date +%s) - start)) -lt "$run_for" ]; do
   DISPLAY=$OTHER start_saver
-  # Keys only once it answers: a burst sent the instant its window appeared, before it had taken
-  # the keyboard, was seen to go unnoticed about once in 600 starts on a loaded machine.
-  DISPLAY=$OTHER "$xprobe" ping 10 || fail "copy $copies on the other display does not answer"
   ms=$(DISPLAY=$OTHER "$xstress" keyburst "$saver_pid" 30) || fail "copy $copies on the other display did not end on its keys"
   wait "$saver_pid" || fail "copy $copies on the other display: exit status $?: $(tail -n 8 "$tmp/saver.err")"
   copies=$((copies + 1))

@@ -8,8 +8,10 @@
 //                                   (drawing) or shows none for 0.5 s after having shown some
 //   xstress nexttick SECONDS        wait for the end of the tick after the one now running
 //   xstress grid FILE.xwd N         the fewest non-black pixels in any cell of an N x N grid
-//   xstress white FILE.xwd X Y      0 when the 3 x 3 pixels around (X, Y) are all white
+//   xstress white FILE.xwd X Y      0 when the 7 x 7 pixels around (X, Y) hold a dot of pen 5 in
+//                                   white (12 of its 21 pixels: a line drawn later may cross it)
 //   xstress squat NAME...           listen on these abstract socket names until killed
+//   xstress focus                   where the keyboard goes now: none, pointer-root or a window
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xdamage.h>
@@ -252,10 +254,11 @@ int grid(const char* file, int n) {
 
 int white(const char* file, int cx, int cy) {
   const Shot shot(file);
-  for (int y = cy - 1; y <= cy + 1; ++y)
-    for (int x = cx - 1; x <= cx + 1; ++x)
-      if (x < 0 || y < 0 || shot.at(std::uint32_t(x), std::uint32_t(y)) != 0xffffff) return 1;
-  return 0;
+  int count = 0;
+  for (int y = cy - 3; y <= cy + 3; ++y)
+    for (int x = cx - 3; x <= cx + 3; ++x)
+      count += x >= 0 && y >= 0 && shot.at(std::uint32_t(x), std::uint32_t(y)) == 0xffffff;
+  return count >= 12 ? 0 : 1;
 }
 
 int squat(int count, char** names) {
@@ -277,6 +280,21 @@ int squat(int count, char** names) {
     pause();
 }
 
+int focus() {
+  Display* d = open();
+  Window w = None;
+  int revert = 0;
+  XGetInputFocus(d, &w, &revert);
+  if (w == None) {
+    std::printf("none\n");
+  } else if (w == PointerRoot) {
+    std::printf("pointer-root\n");
+  } else {
+    std::printf("window 0x%lx\n", w);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -289,6 +307,8 @@ int main(int argc, char** argv) {
   if (cmd == "grid" && argc > 3) return grid(argv[2], std::atoi(argv[3]));
   if (cmd == "white" && argc > 4) return white(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
   if (cmd == "squat" && argc > 2) return squat(argc - 2, argv + 2);
-  std::fprintf(stderr, "usage: xstress wiggle|keyburst|phase|nexttick|grid|white|squat ...\n");
+  if (cmd == "focus") return focus();
+  std::fprintf(stderr,
+               "usage: xstress wiggle|keyburst|phase|nexttick|grid|white|squat|focus ...\n");
   return 2;
 }
