@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The X server goes away while the saver runs, shut down (SIGTERM) or killed outright (SIGKILL),
 # while a scene draws and while a finished picture stands: the saver ends at once, with exit
-# status 1 from the X library's "connection broken" exit, and never by a signal or a core dump.
+# status 1 from the X library's exit on a lost connection, and never by a signal or a core dump.
 source "$(dirname "$0")/lib.sh"
 xstress=$3
 
@@ -36,5 +36,7 @@ for how in TERM KILL; do
     echo "server $how while $when: ended after $ms ms, status $status"
   done
 done
-grep -v 'X connection to .* broken' "$tmp/saver.err" | grep . && fail "unexpected output: $(cat "$tmp/saver.err")"
+# The X library's words for a lost connection: either of its two messages, nothing else.
+grep -vE 'X connection to .* broken|XIO: +fatal IO error|after [0-9]+ requests' "$tmp/saver.err" |
+  grep . && fail "unexpected output: $(cat "$tmp/saver.err")"
 echo "window_stress_server_loss: ok (slowest end $worst ms)"
