@@ -25,7 +25,7 @@ const char* const kRenderUsage =
     "  --frames DIR         also write DIR/frame00001.png, ...: the picture as the saver's\n"
     "                       window shows it after each 1/F s of its paced drawing time\n"
     "  --fps F              frames per second for --frames, 1..240 (default 30)\n"
-    "  --list               print every scene number, whether it is built, and what it shows\n"
+    "  --list               print every scene number and what it shows\n"
     "  --help               print this text\n";
 
 namespace {
@@ -60,10 +60,6 @@ std::string parseRenderOptions(const std::vector<std::string>& args, RenderOptio
         int n = 0;
         if (!parseNumber(item, n) || n < 1 || n > kSceneCount) {
           return "scene '" + std::string(item) + "' is not a number from 1 to 54";
-        }
-        if (!sceneBuilt(n)) {
-          return "scene " + std::to_string(n) + " (" + sceneEntry(n).description +
-                 ") is not built yet";
         }
         o.scenes.push_back(n);
         if (comma == std::string_view::npos) break;
