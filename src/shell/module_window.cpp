@@ -18,8 +18,11 @@ namespace stereo {
 
 namespace {
 
-[[noreturn]] void noDisplay() {
-  std::fputs("stereosaver-module: no display to draw on (DISPLAY is not usable)\n", stderr);
+[[noreturn]] void noDisplay(bool x11Only = true) {
+  std::fputs(x11Only ? "stereosaver-module: no display to draw on (DISPLAY is not usable)\n"
+                     : "stereosaver-module: no display to draw on (DISPLAY or WAYLAND_DISPLAY is "
+                       "not usable)\n",
+             stderr);
   std::exit(1);
 }
 
@@ -78,18 +81,19 @@ std::uint32_t checkWindow(ModuleTarget target, std::uint32_t id) {
 ModuleWindow::ModuleWindow(const ModuleOptions& options)
     : target_(options.target), state_(std::make_unique<SaverState>()) {
   // A window of its own works wherever SDL does; any other window is an X11 window.
-  if (!startVideo(target_ != ModuleTarget::trial)) noDisplay();
-  if (target_ == ModuleTarget::trial) {
+  const bool trial = target_ == ModuleTarget::trial;
+  if (!startVideo(!trial)) noDisplay(!trial);
+  if (trial) {
     window_ = SDL_CreateWindow("stereosaver", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 960,
                                540, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
-    if (!window_) noDisplay();
+    if (!window_) noDisplay(false);
   } else {
     adopt(checkWindow(target_, options.windowId));
   }
   SDL_StopTextInput();
 
   fitSurfaceToWindow();
-  if (target_ == ModuleTarget::trial) SDL_ShowWindow(window_);
+  if (trial) SDL_ShowWindow(window_);
   if (options.fps) fps_.emplace(monotonicNow());
   // Black at first: the cleared buffer, all of it shown.
   surface_->clear();
@@ -109,17 +113,20 @@ void ModuleWindow::adopt(std::uint32_t id) {
   passedOn = XSetErrorHandler(onXError);
   watchedWindow = id;
   window_ = SDL_CreateWindowFrom(reinterpret_cast<const void*>(std::uintptr_t(id)));
-  if (!window_) noDisplay();
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11) noDisplay();
+  if (!window_ || !SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11) {
+    std::fprintf(stderr, "stereosaver-module: cannot draw into window 0x%x: %s\n", unsigned(id),
+                 SDL_GetError());
+    std::exit(1);
+  }
   Display* d = info.info.x11.display;
   XWindowAttributes a;
   XGetWindowAttributes(d, id, &a);
   XSelectInput(d, id, a.your_event_mask | StructureNotifyMask | ExposureMask);
   XSync(d, False);
-  // The window's destruction reaches the module only as an X event.
-  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  // The window's destruction reaches the module only as an X event; the root window has none.
+  if (target_ == ModuleTarget::foreign) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 
 void ModuleWindow::fitSurfaceToWindow() {
