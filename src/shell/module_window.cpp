@@ -120,13 +120,13 @@ void ModuleWindow::adopt(std::uint32_t id) {
                  SDL_GetError());
     std::exit(1);
   }
+  // The window's destruction reaches the module only as an X event; the root window has none.
+  if (target_ == ModuleTarget::foreign) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   Display* d = info.info.x11.display;
   XWindowAttributes a;
   XGetWindowAttributes(d, id, &a);
   XSelectInput(d, id, a.your_event_mask | StructureNotifyMask | ExposureMask);
   XSync(d, False);
-  // The window's destruction reaches the module only as an X event; the root window has none.
-  if (target_ == ModuleTarget::foreign) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 
 void ModuleWindow::fitSurfaceToWindow() {
