@@ -10,7 +10,7 @@
 //   xprobe colour FILE.xwd R G B   number of pixels of exactly that colour
 //   xprobe ping SECONDS [NAME]     two _NET_WM_PING round trips: input sent before has been handled
 //   xprobe count FILE.xwd          number of non-black pixels in an xwd screenshot
-//   xprobe figures PID SECONDS     frames shown and CPU while drawing and standing (XDamage)
+//   xprobe figures PID SECONDS [NAME]   frames shown and CPU while drawing and standing (XDamage)
 //   xprobe keyexit PID drawing|standing   press a key then; time until PID has ended
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -435,7 +435,8 @@ int keyexit(int pid, const std::string& when) {
 int main(int argc, char** argv) {
   const std::string cmd = argc > 1 ? argv[1] : "";
   auto num = [&](int i, double fallback) { return argc > i ? std::atof(argv[i]) : fallback; };
-  if (((cmd == "window" || cmd == "ping") && argc > 3) || (cmd == "close" && argc > 2)) {
+  if (((cmd == "window" || cmd == "ping") && argc > 3) || (cmd == "close" && argc > 2) ||
+      (cmd == "figures" && argc > 4)) {
     formName = argv[argc - 1];
   }
   if (cmd == "window") return window(num(2, 5));
