@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps test-deps configure build test preview bench run format clean
+.PHONY: all deps test-deps configure build test preview bench run install format clean
 
 all: build
 
@@ -43,6 +43,12 @@ run:
 	else \
 	  $(BUILD)/stereosaver; \
 	fi
+
+# Installs the programs, the module's XScreenSaver settings file and the manual pages under
+# PREFIX (default /usr/local; DESTDIR is honoured).
+PREFIX ?= /usr/local
+install: build
+	@cmake --install $(BUILD) --prefix $(PREFIX)
 
 format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.hpp')

@@ -4,6 +4,7 @@ find_package(Threads REQUIRED)
 add_executable(stereosaver
   src/app/saver_main.cpp
   src/shell/sdl_window.cpp
+  src/shell/sdl_common.cpp
   src/shell/single_instance.cpp)
 target_link_libraries(stereosaver PRIVATE stereocore SDL2::SDL2 Threads::Threads)
 

@@ -12,6 +12,7 @@
 #include "engine/saver_state.hpp"
 #include "shell/core_pacer.hpp"
 #include "shell/framebuffer_surface.hpp"
+#include "shell/sdl_common.hpp"
 #include "shell/single_instance.hpp"
 
 namespace stereo {
@@ -47,7 +48,6 @@ class Form1 final : public Host {
   static void onFrameBoundary(void* self) { static_cast<Form1*>(self)->frameBoundary(); }
   void frameBoundary();
   void present();
-  void convertOther(SDL_Surface* out, const PixelRect& r);
   void handlePendingEvents();
   void handle(const SDL_Event& event);
   // Every exit rule ends here: cursor back, program ended at once with status 0.
@@ -66,8 +66,5 @@ class Form1 final : public Host {
   bool inYield_ = false;
   bool eventsDue_ = false;
 };
-
-// Monotonic wall-clock time in nanoseconds.
-std::int64_t monotonicNow();
 
 }  // namespace stereo
