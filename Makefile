@@ -24,7 +24,7 @@ test: test-deps build
 
 preview: build
 	@mkdir -p $(BUILD)/preview
-	@for n in $$($(BUILD)/stereosaver-render --list | awk '$$2 == "built" {print $$1}'); do \
+	@for n in $$(seq 1 54); do \
 	  f=$$(printf '$(BUILD)/preview/scene%02d.png' $$n); \
 	  $(BUILD)/stereosaver-render --scene $$n --seed 7 --size 1920x1080 --out $$f || exit 1; \
 	  echo "$$f"; \

@@ -1,4 +1,4 @@
-// Headless figures for the hot paths and for every built scene at 1920x1080.
+// Headless figures for the hot paths and for every scene at 1920x1080.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 
 #include "engine/dot_field.hpp"
 #include "engine/tick.hpp"
+#include "shell/core_pacer.hpp"
 #include "shell/framebuffer_surface.hpp"
 
 namespace {
@@ -113,14 +114,47 @@ void BM_Tick(benchmark::State& s) {
     stereo::runTick(*state, surface, host, scene);
 }
 
+// A whole tick of scene n as the window paces it: every operation and yield charged with the
+// window's costs. The figure is the counter paced_s, the seconds the window takes to draw it.
+class ChargingHost final : public stereo::Host {
+ public:
+  explicit ChargingHost(FramebufferSurface& surface) : surface_(surface) {}
+  void yieldEvents() override { surface_.charge(stereo::kYieldCost); }
+  void rearmTimer(int) override {}
+  std::uint32_t randomSeed() override { return seed_++; }
+
+ private:
+  FramebufferSurface& surface_;
+  std::uint32_t seed_ = 7;
+};
+
+void BM_PacedTick(benchmark::State& s) {
+  const int scene = int(s.range(0));
+  auto state = std::make_unique<stereo::SaverState>();
+  FramebufferSurface surface(1920, 1080);
+  surface.setCosts(stereo::kOperationCosts);
+  ChargingHost host(surface);
+  std::uint64_t paced = 0;
+  for (auto _ : s) {
+    const std::uint64_t before = surface.charged();
+    stereo::runTick(*state, surface, host, scene);
+    paced = surface.charged() - before;
+  }
+  s.counters["paced_s"] = double(paced) / 1e9;
+}
+
 void registerScenes() {
   for (int n = 1; n <= stereo::kSceneCount; ++n) {
-    if (!stereo::sceneBuilt(n)) continue;
     benchmark::RegisterBenchmark("BM_Scene", BM_Scene)->Arg(n)->Unit(benchmark::kMillisecond);
   }
   for (int n = 1; n <= stereo::kSceneCount; ++n) {
-    if (!stereo::sceneBuilt(n)) continue;
     benchmark::RegisterBenchmark("BM_Tick", BM_Tick)->Arg(n)->Unit(benchmark::kMillisecond);
+  }
+  for (int n = 1; n <= stereo::kSceneCount; ++n) {
+    benchmark::RegisterBenchmark("BM_PacedTick", BM_PacedTick)
+        ->Arg(n)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
   }
 }
 

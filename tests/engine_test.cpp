@@ -54,7 +54,6 @@ TEST(Tick, RunsItsStepsInOrderAndDrawsItsScene) {
   SceneBench b(120, 60, 15);
   const ExpectedTick want = expectedTick(1, 120 * 15, 60 * 15);
   const TickResult result = runTick(*b.state, b.surface, b.host, 1);
-  EXPECT_TRUE(result.drawn);
   EXPECT_EQ(result.sceneNumber, 1);
 
   // Re-arm first, then the black background, 4800 yields of field building, then the clear.
@@ -94,7 +93,6 @@ TEST(Tick, TheSceneNumberIsTheFirstDrawOfTheTick) {
     const int want = expectedTick(seed, 900, 450).scene;
     const TickResult r = runTick(*st, surface, host);
     EXPECT_EQ(r.sceneNumber, want) << "seed " << seed;
-    EXPECT_EQ(r.drawn, sceneBuilt(want));
     EXPECT_GE(st->sceneNumber, 1);
     EXPECT_LE(st->sceneNumber, 54);
   }
@@ -117,25 +115,13 @@ TEST(Tick, WorksInWhicheverUnitTheSurfaceHasAndResetsThePeriodEachTick) {
   EXPECT_EQ(std::vector<float>(guideX.end() - 3, guideX.end()), (std::vector<float>{40, 60, 80}));
 }
 
-TEST(Tick, ASceneThatIsNotBuiltLeavesTheSurfaceCleared) {
-  int unbuilt = 0;
-  for (int n = 1; n <= kSceneCount && !unbuilt; ++n) {
-    if (!sceneBuilt(n)) unbuilt = n;
-  }
-  if (!unbuilt) GTEST_SKIP() << "every scene is built";
-  SceneBench b(60, 30, 1);
-  const TickResult r = runTick(*b.state, b.surface, b.host, unbuilt);
-  EXPECT_FALSE(r.drawn);
-  EXPECT_EQ(r.sceneNumber, unbuilt);
-  EXPECT_EQ(b.log.back().kind, Op::clear);
-}
-
 TEST(SceneTable, HasAnEntryAndDescriptionForAllFiftyFourNumbers) {
   for (int n = 1; n <= kSceneCount; ++n) {
     EXPECT_NE(std::string(sceneEntry(n).description), "") << n;
+    EXPECT_NE(sceneEntry(n).routine, nullptr) << n;
   }
-  EXPECT_FALSE(sceneBuilt(0));
-  EXPECT_FALSE(sceneBuilt(55));
+  EXPECT_EQ(sceneEntry(0).routine, nullptr);
+  EXPECT_EQ(sceneEntry(55).routine, nullptr);
   EXPECT_EQ(sceneEntry(38).routine, sceneEntry(39).routine) << "38 and 39 are one scene";
 }
 

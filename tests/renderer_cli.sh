@@ -35,12 +35,11 @@ expect 2 "ticks '0'" --ticks 0 --out "$dir/a.png"
 expect 2 "no output file" --scene 1
 expect 2 "needs a value" --out
 expect 2 "cannot write $dir/missing/a.png" --scene 1 --size 60x40 --out "$dir/missing/a.png"
+expect 2 "fps '0' is not a number from 1 to 240" --fps 0 --frames "$dir" --out "$dir/a.png"
+expect 2 "--fps needs --frames DIR" --fps 10 --out "$dir/a.png"
+expect 2 "cannot write $dir/missing/frame00001.png" --scene 1 --size 60x40 --out "$dir/a.png" \
+  --frames "$dir/missing"
 
-# A scene that is not built yet is refused by name, if any remains.
-unbuilt=$("$render" --list | awk '$2 == "not" {print $1; exit}')
-if [ -n "$unbuilt" ]; then
-  expect 2 "scene $unbuilt \(.*\) is not built yet" --scene "$unbuilt" --out "$dir/a.png"
-fi
 
 # Refusals leave nothing behind.
 if [ -n "$(ls -A "$dir")" ]; then
@@ -61,6 +60,21 @@ if [ "$size" != " 0 0 0 64 0 0 0 48" ]; then
 fi
 if [ "$(ls -A "$dir")" != "s3.png" ]; then
   echo "FAIL: stray files: $(ls -A "$dir")"
+  failures=$((failures + 1))
+fi
+
+# Frames: one per 1/F s of the window's paced drawing time, then the finished picture. Scene 43
+# paces over half a second on 120 x 60 pixels; at 4 per second that is at least three frames, the
+# last of them the final picture.
+mkdir "$dir/frames"
+expect 0 '' --scene 43 --seed 3 --size 120x60 --out "$dir/f.png" --frames "$dir/frames" --fps 4
+count=$(ls "$dir/frames" | wc -l)
+if [ "$count" -lt 3 ] || [ "$(ls "$dir/frames" | head -n1)" != frame00001.png ]; then
+  echo "FAIL: frames written: $(ls "$dir/frames" | tr '\n' ' ')"
+  failures=$((failures + 1))
+fi
+if ! cmp -s "$dir/f.png" "$dir/frames/$(ls "$dir/frames" | tail -n1)"; then
+  echo "FAIL: the last frame is not the finished picture"
   failures=$((failures + 1))
 fi
 

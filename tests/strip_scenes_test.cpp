@@ -334,10 +334,5 @@ TEST(StripScenes, CubeCopiesSitOnePeriodAndPointNineFivePeriodApart) {
   EXPECT_NEAR((vt[8][1] - vt[5][1]) / (vt[4][1] - vt[1][1]), 18 / 15.1, 1e-12);
 }
 
-TEST(StripScenes, AreBuiltInTheSceneTable) {
-  for (int n = 15; n <= 31; ++n)
-    EXPECT_TRUE(sceneBuilt(n)) << n;
-}
-
 }  // namespace
 }  // namespace stereo

@@ -98,8 +98,7 @@ int main(int argc, char** argv) {
   }
   if (o.list) {
     for (int n = 1; n <= stereo::kSceneCount; ++n) {
-      std::printf("%2d  %-9s  %s\n", n, stereo::sceneBuilt(n) ? "built" : "not built",
-                  stereo::sceneEntry(n).description);
+      std::printf("%2d  %s\n", n, stereo::sceneEntry(n).description);
     }
     return 0;
   }
@@ -130,14 +129,8 @@ int main(int argc, char** argv) {
     int forced = 0;
     if (!o.scenes.empty())
       forced = o.scenes[std::size_t(std::min<long>(k, long(o.scenes.size())) - 1)];
-    const stereo::TickResult result = stereo::runTick(*state, surface, host, forced);
+    stereo::runTick(*state, surface, host, forced);
     if (frames && !frames->error().empty()) return fail(frames->error());
-    if (!result.drawn) {
-      return fail("tick " + std::to_string(k) + " drew scene " +
-                  std::to_string(result.sceneNumber) + " (" +
-                  stereo::sceneEntry(result.sceneNumber).description +
-                  "), which is not built yet; choose scenes with --scene");
-    }
   }
   if (frames) {
     frames->finish();

@@ -34,7 +34,7 @@ const char* const kRenderUsage =
     "  --contact-sheet FILE.png\n"
     "                       write every scene, one fresh tick each from seed S at WxH, as\n"
     "                       numbered thumbnails in one picture\n"
-    "  --list               print every scene number, whether it is built, and what it shows\n"
+    "  --list               print every scene number and what it shows\n"
     "  --help               print this text\n";
 
 namespace {
@@ -69,10 +69,6 @@ std::string parseRenderOptions(const std::vector<std::string>& args, RenderOptio
         int n = 0;
         if (!parseNumber(item, n) || n < 1 || n > kSceneCount) {
           return "scene '" + std::string(item) + "' is not a number from 1 to 54";
-        }
-        if (!sceneBuilt(n)) {
-          return "scene " + std::to_string(n) + " (" + sceneEntry(n).description +
-                 ") is not built yet";
         }
         o.scenes.push_back(n);
         if (comma == std::string_view::npos) break;

@@ -20,12 +20,6 @@ struct PointerState {
 struct SaverState {
   static constexpr int kMaxDots = 4000;
   static constexpr int kMaxCopies = 12;
-  static constexpr int kScreenCopyWidth = 3200;
-  static constexpr int kScreenCopyHeight = 2400;
-
-  SaverState()
-      : screenCopy(std::size_t(kScreenCopyWidth + 1) * std::size_t(kScreenCopyHeight + 1), 0) {}
-
   // The dot field: dot 0..4000 by tile copy 0..12; index 0 is never used.
   double dotX[kMaxDots + 1][kMaxCopies + 1] = {};
   double dotY[kMaxDots + 1][kMaxCopies + 1] = {};
@@ -38,10 +32,17 @@ struct SaverState {
   // Saved colours under the sliding blocks: column 0..5, row 0..5, lane 0..10.
   Colour blockCopy[6][6][11] = {};
 
-  // Saved colours of the whole surface for the falling overlays, x 0..3200 by y 0..2400.
+  // Saved colours of the whole surface for the falling overlays, x 0..columns - 1 by
+  // y 0..rows - 1 in pixels. It is sized to the surface each time an overlay saves it, so a
+  // screen of any size gets the whole overlay; it only ever grows its storage.
   std::vector<Colour> screenCopy;
-  Colour& screenCopyAt(int x, int y) {
-    return screenCopy[std::size_t(y) * std::size_t(kScreenCopyWidth + 1) + std::size_t(x)];
+  long screenCopyColumns = 0;
+  void sizeScreenCopy(long columns, long rows) {
+    screenCopyColumns = columns;
+    screenCopy.assign(std::size_t(columns) * std::size_t(rows), 0);
+  }
+  Colour& screenCopyAt(long x, long y) {
+    return screenCopy[std::size_t(y) * std::size_t(screenCopyColumns) + std::size_t(x)];
   }
 
   int sceneNumber = 0;

@@ -1,5 +1,8 @@
 // The one place that says which scene number runs what.
 #include "engine/tick.hpp"
+#include "scenes/overlay/falling_blobs.hpp"
+#include "scenes/overlay/ray_fan.hpp"
+#include "scenes/overlay/sliding_blocks.hpp"
 #include "scenes/strip/ramps.hpp"
 #include "scenes/strip/reliefs.hpp"
 #include "scenes/strip/wireframes.hpp"
@@ -11,7 +14,7 @@ namespace stereo {
 
 namespace {
 
-// Index 0 is unused. An entry with no routine is a scene that is not built yet.
+// Index 0 is unused; it answers for numbers outside 1..54.
 constexpr SceneEntry kScenes[kSceneCount + 1] = {
     {nullptr, ""},
     {scene1, "a square panel in the middle"},
@@ -54,20 +57,20 @@ constexpr SceneEntry kScenes[kSceneCount + 1] = {
     {scene38, "squeezed and stretched columns"},
     {scene38, "squeezed and stretched columns"},
     {scene40, "strongly squeezed and stretched columns"},
-    {nullptr, "a fold with a ray fan"},
-    {nullptr, "an arch with a ray fan"},
-    {nullptr, "a fold with sliding blocks"},
-    {nullptr, "an arch with sliding blocks"},
-    {nullptr, "a sawtooth with sliding blocks"},
-    {nullptr, "a fold with falling discs"},
-    {nullptr, "an arch with falling discs"},
-    {nullptr, "an arch with falling squares"},
-    {nullptr, "a fold with falling squares"},
-    {nullptr, "a sawtooth with falling discs"},
-    {nullptr, "a warped checkerboard with falling discs"},
-    {nullptr, "a high arch with falling discs"},
-    {nullptr, "a sawtooth with a ray fan"},
-    {nullptr, "a zigzag with a ray fan"},
+    {scene41, "a fold with a ray fan"},
+    {scene42, "an arch with a ray fan"},
+    {scene43, "a fold with sliding blocks"},
+    {scene44, "an arch with sliding blocks"},
+    {scene45, "a sawtooth with sliding blocks"},
+    {scene46, "a fold with falling discs"},
+    {scene47, "an arch with falling discs"},
+    {scene48, "an arch with falling squares"},
+    {scene49, "a fold with falling squares"},
+    {scene50, "a sawtooth with falling discs"},
+    {scene51, "a warped checkerboard with falling discs"},
+    {scene52, "a high arch with falling discs"},
+    {scene53, "a sawtooth with a ray fan"},
+    {scene54, "a zigzag with a ray fan"},
 };
 
 }  // namespace

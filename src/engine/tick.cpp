@@ -35,10 +35,8 @@ TickResult runTick(SaverState& st, DrawingSurface& surface, Host& host, int forc
   }
   surface.clear();
 
-  const SceneEntry& scene = sceneEntry(st.sceneNumber);
-  if (!scene.routine) return {st.sceneNumber, false};
-  scene.routine(tick);
-  return {st.sceneNumber, true};
+  sceneEntry(st.sceneNumber).routine(tick);
+  return {st.sceneNumber};
 }
 
 }  // namespace stereo

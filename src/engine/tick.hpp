@@ -23,19 +23,15 @@ using SceneRoutine = void (*)(Tick&);
 inline constexpr int kSceneCount = 54;
 
 struct SceneEntry {
-  SceneRoutine routine;     // null while the scene is not built yet
+  SceneRoutine routine;     // null only for numbers outside 1..54
   const char* description;  // what the viewer sees in depth
 };
 
 // The scene numbered n, 1..54.
 const SceneEntry& sceneEntry(int n);
-inline bool sceneBuilt(int n) {
-  return n >= 1 && n <= kSceneCount && sceneEntry(n).routine;
-}
 
 struct TickResult {
-  int sceneNumber = 0;  // the scene this tick ran (or would have run)
-  bool drawn = false;   // false when that scene is not built yet: the surface is left cleared
+  int sceneNumber = 0;  // the scene this tick ran
 };
 
 // One tick, in the saver's order. forcedScene (1..54), when given, replaces the number drawn at

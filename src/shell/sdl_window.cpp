@@ -148,11 +148,8 @@ void Form1::runTickNow() {
   pacer_.restart(surface_->charged(), monotonicNow());
   surface_->setChargeLimit(pacer_.limit(), onFrameBoundary, this);
   // An expiry that falls due while the tick runs is deferred to the loop above: ticks never nest.
-  const TickResult result = runTick(*state_, *surface_, *this);
+  runTick(*state_, *surface_, *this);
   present();
-  // A scene that is not built yet would leave the screen black until the next expiry; the next
-  // tick follows at once instead.
-  if (!result.drawn) rearmTimer(10);
 }
 
 void Form1::frameBoundary() {

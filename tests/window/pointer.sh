@@ -18,7 +18,9 @@ steps 30 0 -10
 "$xprobe" ping 5 || fail "saver does not answer after the small steps"
 ended "$saver_pid" && fail "small pointer steps ended the saver"
 echo "120 small steps: still running"
-xdotool mousemove_relative -- 300 0
-expect_exit "$saver_pid" 3 "a jump of 300 pixels"
+# The limit is in the surface's current unit: about 21 pixels while it is in twips, about 316
+# after a scene has switched it to pixels. 400 pixels is beyond both.
+xdotool mousemove_relative -- 400 0
+expect_exit "$saver_pid" 3 "a jump of 400 pixels"
 "$xprobe" cursor visible 3 || fail "cursor not shown after exit"
 echo "window_pointer: ok"

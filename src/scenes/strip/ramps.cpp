@@ -24,10 +24,9 @@ void scene16(Tick& tick) {
 
 // A fold along the middle: 1, 1.6 at mid-height, 1.
 void scene17(Tick& tick) {
-  const auto [SH, P, M] = stripFrameOf(tick);
-  drawStripScene(
-      tick, 2000, StripBand{[=](double dotY) { return dotY * M / 2; }, F::risingRamp(0.6)},
-      StripBand{[=](double dotY) { return SH / P * M / 2 + dotY * M / 2; }, F::fallingRamp(0.6)});
+  reseedField(tick);
+  drawTwoHalves(tick, F::risingRamp(0.6), F::fallingRamp(0.6));
+  drawGuideDots(tick);
 }
 
 // The opposite fold, its bottom half drawn first.

@@ -12,15 +12,16 @@ namespace {
 
 // Scenes 26 to 30: one band over the whole height.
 void wholeHeight(Tick& tick, const StretchFunction& f) {
-  const double M = stripFrameOf(tick).M;
-  drawStripScene(tick, 4000, StripBand{[=](double dotY) { return dotY * M; }, f});
+  reseedField(tick);
+  drawWholeHeightBand(tick, f);
+  drawGuideDots(tick);
 }
 
 // Scenes 24 and 25: the top half, then the bottom half from SH / P * M / 2.
 void twoHalves(Tick& tick, const StretchFunction& top, const StretchFunction& bottom) {
-  const auto [SH, P, M] = stripFrameOf(tick);
-  drawStripScene(tick, 2000, StripBand{[=](double dotY) { return dotY * M / 2; }, top},
-                 StripBand{[=](double dotY) { return SH / P * M / 2 + dotY * M / 2; }, bottom});
+  reseedField(tick);
+  drawTwoHalves(tick, top, bottom);
+  drawGuideDots(tick);
 }
 
 }  // namespace

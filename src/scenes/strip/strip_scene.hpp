@@ -26,4 +26,18 @@ void drawStripScene(Tick& tick, int count, const StripBand<RowMappings>&... band
   drawGuideDots(tick);
 }
 
+// The field over the whole height: dots 1..4000, one band on rows dotY * M.
+inline void drawWholeHeightBand(Tick& tick, const StretchFunction& stretch) {
+  const double M = stripFrameOf(tick).M;
+  drawStripBands(tick, 4000, M, StripBand{[=](double dotY) { return dotY * M; }, stretch});
+}
+
+// The field in two halves: dots 1..2000, the top half on rows dotY * M / 2, then the bottom half
+// from SH / P * M / 2.
+inline void drawTwoHalves(Tick& tick, const StretchFunction& top, const StretchFunction& bottom) {
+  const auto [SH, P, M] = stripFrameOf(tick);
+  drawStripBands(tick, 2000, M, StripBand{[=](double dotY) { return dotY * M / 2; }, top},
+                 StripBand{[=](double dotY) { return SH / P * M / 2 + dotY * M / 2; }, bottom});
+}
+
 }  // namespace stereo

@@ -10,15 +10,20 @@ namespace stereo {
 
 namespace {
 
-// Scenes 12 to 14: a checkerboard of 2 x 2 blocks. Plots 1 and 3 (column and row both even or
-// both odd) take exponent a; plots 2 and 4 take exponent b, or the dot's own x when b is absent.
+// Scenes 12 to 14: a fresh field on the checkerboard, then the guide dots.
 void warpCheckerboard(Tick& tick, double a, bool warpOthers, double b) {
   reseedField(tick);
+  drawWarpCheckerboard(tick, a, warpOthers, b, tick.state.tileDivisor - 4);
+  drawGuideDots(tick);
+}
+
+}  // namespace
+
+void drawWarpCheckerboard(Tick& tick, double a, bool warpOthers, double b, int last) {
   SaverState& st = tick.state;
   const double sw = st.surfaceWidth, sh = st.surfaceHeight;
   const double p = tick.periodDivisor;
   const int m = st.tileDivisor;
-  const int last = m - 4;
   for (int i = 1; i <= 800; ++i) {
     setPenForDot(tick, i);
     const double x = st.dotX[i][1], y = st.dotY[i][1];
@@ -36,10 +41,7 @@ void warpCheckerboard(Tick& tick, double a, bool warpOthers, double b) {
       }
     }
   }
-  drawGuideDots(tick);
 }
-
-}  // namespace
 
 void scene10(Tick& tick) {
   drawTiledField(tick);

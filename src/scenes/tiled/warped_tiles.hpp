@@ -15,6 +15,11 @@ inline double tileWarp(double x, double divisor, double exponent, double surface
   return std::pow(x * divisor / surfaceWidth, exponent) * surfaceWidth / divisor;
 }
 
+// The warped checkerboard of dots 1..800 in 2 x 2 blocks s, t = 0..last: plots 1 and 3 (column
+// and row both even or both odd) take exponent a, plots 2 and 4 exponent b, or the dot's own x
+// when warpOthers is false. Four plots, then one yield, per block; draws no guide dots.
+void drawWarpCheckerboard(Tick& tick, double a, bool warpOthers, double b, int last);
+
 void scene10(Tick& tick);
 void scene11(Tick& tick);
 void scene12(Tick& tick);
