@@ -141,7 +141,7 @@ Image renderContactSheet(std::uint32_t seed, int width, int height, double twips
   thumbnailSize(width, height, tw, th);
   // Sparse one-pixel dots would fade to near black when averaged; the gain brings back a dot
   // that covers a quarter of a thumbnail pixel's area to full brightness.
-  const double gain = std::max(1.0, double(width) * height / (double(tw) * th) / 4);
+  const double gain = std::max(1.0, double(width) * height / (double(tw) * th) / 2);
   std::vector<Image> thumbnails;
   for (int n = 1; n <= kSceneCount; ++n) {
     auto state = std::make_unique<SaverState>();

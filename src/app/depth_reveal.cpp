@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -21,18 +22,23 @@ constexpr double kMinAgreement = 0.5;
 // A window kNarrowRx columns either side of the pixel, as high as the wide one, is tried first;
 // it decides where it holds at least kNarrowMinDots coloured pixels, as on a line.
 constexpr int kNarrowRx = 3;
-constexpr int kNarrowMinDots = 8;
+constexpr int kNarrowMinDots = 6;
+constexpr int kShiftGroup = 5;
+// Down the rows of a steep ramp the distance changes by about a pixel a row, so the window
+// stays within a few rows.
+constexpr int kMaxRows = 9;
 
 struct Search {
   int dmin = 0, dmax = 0;  // shifts tried, in pixels
   int rx = 0, ry = 0;      // the window reaches rx columns and ry rows either side of its centre
   int narrowRx = 0;        // the narrow window's reach, at most rx
+  int shifts = 0;          // column sums are kept for shifts dmin .. dmin + shifts - 1
 };
 
 Search chooseSearch(const std::uint32_t* pixels, int width, int height, double period) {
   Search s;
   s.dmin = int(std::ceil(0.7 * period));
-  s.dmax = std::min(int(std::floor(2 * period)), width - 1);
+  s.dmax = std::min(int(std::floor(2 * period)), width - kShiftGroup);
   std::size_t dots = 0;
   const std::size_t n = std::size_t(width) * std::size_t(height);
   for (std::size_t k = 0; k < n; ++k)
@@ -41,16 +47,17 @@ Search chooseSearch(const std::uint32_t* pixels, int width, int height, double p
   const double area = density > 0 ? kDotsPerWindow / density : 1;
   // Wide and low: along a row the repeats of a stretched band keep their spacing, while down
   // the rows of a ramp the spacing changes.
-  const int rows = std::clamp(int(std::lround(std::sqrt(area / 5))), 1, std::max(1, height / 40));
+  const int rows = std::clamp(int(std::lround(std::sqrt(area / 8))), 1, kMaxRows);
   s.ry = rows / 2;
   const int rowsUsed = 2 * s.ry + 1;
-  s.rx = std::clamp(int(std::lround((area / rowsUsed - 1) / 2)), 2, std::max(2, int(period / 6)));
+  s.rx = std::clamp(int(std::lround((area / rowsUsed - 1) / 2)), 2, std::max(2, int(period / 4)));
   s.narrowRx = std::min(kNarrowRx, s.rx);
+  s.shifts = s.dmax - s.dmin + kShiftGroup;
   return s;
 }
 
-// What a coloured pixel counts as: a lone dot, or part of a line (a neighbour above, below, left
-// or right has its colour). The two are counted in the low and high 16 bits of one sum, so that
+// What a coloured pixel counts as: a lone dot, or part of a line (one of its eight neighbours has
+// its colour). The two are counted in the low and high 16 bits of one sum, so that
 // the wide window weighs dots and the narrow one lines.
 constexpr std::uint32_t kDot = 1, kLinePixel = 1u << 16;
 
@@ -61,8 +68,15 @@ std::vector<std::uint32_t> classify(const std::uint32_t* pixels, int width, int 
     for (int x = 0; x < width; ++x) {
       const std::uint32_t c = row[x];
       if (c == 0) continue;
-      const bool line = (x > 0 && row[x - 1] == c) || (x + 1 < width && row[x + 1] == c) ||
-                        (y > 0 && row[x - width] == c) || (y + 1 < height && row[x + width] == c);
+      bool line = false;
+      for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+          const int nx = x + dx, ny = y + dy;
+          if ((dx || dy) && nx >= 0 && nx < width && ny >= 0 && ny < height &&
+              pixels[std::size_t(ny) * std::size_t(width) + std::size_t(nx)] == c)
+            line = true;
+        }
+      }
       kinds[std::size_t(y) * std::size_t(width) + std::size_t(x)] = line ? kLinePixel : kDot;
     }
   }
@@ -81,7 +95,7 @@ void slideRow(const std::uint32_t* pixels, const std::uint32_t* kinds, int width
   std::uint32_t* c = counts + s.rx;
   for (int x = 0; x < width; ++x)
     c[x] = kAdd ? c[x] + kind[x] : c[x] - kind[x];
-  for (int d = s.dmin; d <= s.dmax + 1; ++d) {
+  for (int d = s.dmin; d < s.dmin + s.shifts; ++d) {
     std::uint32_t* v = sums + std::size_t(d - s.dmin) * std::size_t(stride) + s.rx;
     const std::uint32_t* ahead = row + d;
     const int last = width - d;
@@ -113,56 +127,75 @@ void boxRow(const std::uint32_t* prefix, int width, int pad, int r, std::uint16_
     out[x] = std::uint16_t((hi[x] - lo[x]) >> kHalf);
 }
 
-// The best shift so far for every pixel of a row, scored over one window size. A true repeat
-// lands its dots on d or d + 1 pixels, as positions are rounded down, so neighbouring shifts are
-// scored as a pair. A longer shift wins only when it matches clearly more: on a flat field two
-// repeats match as well as one. rival is the best score of a shift that lies clearly apart from
-// the best one but short of 1.6 times it: high when the window is ambiguous, as along a
-// horizontal line.
+// The best shift so far for every pixel of a row, scored over one window size. Dots do not all
+// land exactly one distance further on: positions are rounded down, and down the rows of a ramp
+// the distance changes within the window. So kShiftGroup neighbouring shifts are scored
+// together, and the distance is the mean of the group's shifts weighted by their matches. A
+// longer shift wins only when it matches clearly more: on a flat field two repeats match as well
+// as one. rival is the best score of a group clearly apart from the best one but short of 1.6
+// times its distance: high when the window is ambiguous, as along a horizontal line.
 struct Track {
-  std::vector<std::uint16_t> best, lo, hi, shift, rival;
+  std::vector<std::uint16_t> best, rival, start, sum, ring;
+  std::vector<std::uint32_t> moment, weighted;
+  std::size_t w;
 
-  explicit Track(std::size_t w) : best(w), lo(w), hi(w), shift(w), rival(w) {}
+  explicit Track(std::size_t width)
+      : best(width),
+        rival(width),
+        start(width),
+        sum(width),
+        ring(width * kShiftGroup),
+        moment(width),
+        weighted(width),
+        w(width) {}
   void reset() {
-    for (auto* v : {&best, &lo, &hi, &shift, &rival})
+    for (auto* v : {&best, &rival, &start, &sum, &ring})
       std::fill(v->begin(), v->end(), 0);
+    std::fill(moment.begin(), moment.end(), 0);
+    std::fill(weighted.begin(), weighted.end(), 0);
   }
-  void score(const std::uint16_t* prev, const std::uint16_t* cur, int width, int k, int dmin) {
-    const std::uint16_t at = std::uint16_t(k);
+  // e holds the window sums for shift index k (shift dmin + k); shifts come in order from 0.
+  void add(const std::uint16_t* e, int k, int width, int dmin) {
+    std::uint16_t* old = ring.data() + std::size_t(k % kShiftGroup) * w;
+    const std::uint32_t kNow = std::uint32_t(k), kOld = std::uint32_t(k - kShiftGroup);
     for (int x = 0; x < width; ++x) {
-      const std::uint16_t pair = std::uint16_t(prev[x] + cur[x]);
-      const bool better = pair > best[x] + 1;
-      const bool apart = k > shift[x] + 2 && 10 * (dmin + k) < 16 * (dmin + shift[x]);
-      const std::uint16_t loser = better ? best[x] : pair;
-      rival[x] = apart && loser > rival[x] ? loser : rival[x];
-      best[x] = better ? pair : best[x];
-      lo[x] = better ? prev[x] : lo[x];
-      hi[x] = better ? cur[x] : hi[x];
-      shift[x] = better ? at : shift[x];
+      sum[std::size_t(x)] = std::uint16_t(sum[std::size_t(x)] + e[x] - old[x]);
+      weighted[std::size_t(x)] += kNow * e[x] - kOld * old[x];  // old is 0 while k < group
+      old[x] = e[x];
+    }
+    if (k < kShiftGroup - 1) return;
+    const std::uint16_t g = std::uint16_t(k - (kShiftGroup - 1));
+    for (int x = 0; x < width; ++x) {
+      const std::size_t i = std::size_t(x);
+      const bool better = sum[i] > best[i] + 1;
+      const bool apart = g > start[i] + kShiftGroup && 10 * (dmin + g) < 16 * (dmin + start[i]);
+      const std::uint16_t loser = better ? best[i] : sum[i];
+      rival[i] = apart && loser > rival[i] ? loser : rival[i];
+      best[i] = better ? sum[i] : best[i];
+      moment[i] = better ? weighted[i] : moment[i];
+      start[i] = better ? g : start[i];
     }
   }
   // The matched distance at x, or kNoMatch when too few dots agree.
   float distance(int x, int dmin, const std::uint16_t* dots, int width, int minDots) const {
-    if (best[std::size_t(x)] == 0 || dots[x] < minDots) return RepeatMap::kNoMatch;
-    const double d = dmin + shift[std::size_t(x)] +
-                     double(hi[std::size_t(x)]) / (lo[std::size_t(x)] + hi[std::size_t(x)]);
+    const std::size_t i = std::size_t(x);
+    if (best[i] == 0 || dots[x] < minDots) return RepeatMap::kNoMatch;
+    const double d = dmin + double(moment[i]) / best[i];
     const long partner = x + std::lround(d);
     const int partnerDots = partner < width ? dots[partner] : 0;
     // Matched dots on both sides over all dots on both sides.
-    if (2.0 * best[std::size_t(x)] < kMinAgreement * (dots[x] + partnerDots))
-      return RepeatMap::kNoMatch;
+    if (2.0 * best[i] < kMinAgreement * (dots[x] + partnerDots)) return RepeatMap::kNoMatch;
     return float(d);
   }
 };
 
 void matchStripe(const std::uint32_t* pixels, const std::uint32_t* kinds, int width, int height,
                  const Search& s, int y0, int y1, float* distance) {
-  const int shifts = s.dmax + 2 - s.dmin;  // d and d + 1 are scored as a pair
   const int stride = width + 2 * s.rx;
-  std::vector<std::uint32_t> sums(std::size_t(shifts) * std::size_t(stride), 0);
+  std::vector<std::uint32_t> sums(std::size_t(s.shifts) * std::size_t(stride), 0);
   std::vector<std::uint32_t> counts(std::size_t(stride), 0), prefix(std::size_t(stride) + 1);
   const std::size_t w = std::size_t(width);
-  std::vector<std::uint16_t> dots(w), narrowDots(w), prev(w), cur(w), narrowPrev(w), narrowCur(w);
+  std::vector<std::uint16_t> dots(w), narrowDots(w), cur(w), narrowCur(w);
   Track wide(w), narrow(w);
   for (int y = y0 - s.ry; y <= y0 + s.ry; ++y)
     slideRow<true>(pixels, kinds, width, height, y, s, sums.data(), counts.data(), stride);
@@ -173,16 +206,12 @@ void matchStripe(const std::uint32_t* pixels, const std::uint32_t* kinds, int wi
     boxRow<16>(prefix.data(), width, s.rx, s.narrowRx, narrowDots.data());
     wide.reset();
     narrow.reset();
-    for (int k = 0; k < shifts; ++k) {
+    for (int k = 0; k < s.shifts; ++k) {
       prefixRow(sums.data() + std::size_t(k) * std::size_t(stride), stride, prefix.data());
       boxRow<0>(prefix.data(), width, s.rx, s.rx, cur.data());
       boxRow<16>(prefix.data(), width, s.rx, s.narrowRx, narrowCur.data());
-      if (k > 0) {
-        wide.score(prev.data(), cur.data(), width, k - 1, s.dmin);
-        narrow.score(narrowPrev.data(), narrowCur.data(), width, k - 1, s.dmin);
-      }
-      std::swap(prev, cur);
-      std::swap(narrowPrev, narrowCur);
+      wide.add(cur.data(), k, width, s.dmin);
+      narrow.add(narrowCur.data(), k, width, s.dmin);
     }
     float* out = distance + std::size_t(y) * std::size_t(width);
     for (int x = 0; x < width; ++x) {
@@ -197,6 +226,44 @@ void matchStripe(const std::uint32_t* pixels, const std::uint32_t* kinds, int wi
     slideRow<false>(pixels, kinds, width, height, y - s.ry, s, sums.data(), counts.data(), stride);
     slideRow<true>(pixels, kinds, width, height, y + s.ry + 1, s, sums.data(), counts.data(),
                    stride);
+  }
+}
+
+// Along a horizontal line every shift that stays on the line matches as well as any other, so
+// windows cannot tell its depth. A run of one colour at least kMinRun pixels long instead takes
+// the distance to the next run of that colour in its row that starts and ends the same distance
+// further right (to two pixels), and shows it as thick as the narrow window shows a steep line.
+constexpr int kMinRun = 8;
+
+void matchHorizontalRuns(const std::uint32_t* pixels, int width, int height, const Search& s,
+                         float* distance) {
+  struct Run {
+    int a, b;  // [a, b)
+    std::uint32_t colour;
+  };
+  std::vector<Run> runs;
+  for (int y = 0; y < height; ++y) {
+    const std::uint32_t* row = pixels + std::size_t(y) * std::size_t(width);
+    runs.clear();
+    for (int x = 0; x < width;) {
+      int end = x + 1;
+      while (end < width && row[end] == row[x])
+        ++end;
+      if (row[x] != 0 && end - x >= kMinRun) runs.push_back({x, end, row[x]});
+      x = end;
+    }
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      for (std::size_t j = i + 1; j < runs.size(); ++j) {
+        const Run &r = runs[i], &q = runs[j];
+        const int start = q.a - r.a, stop = q.b - r.b;
+        if (start > s.dmax + 1) break;
+        if (q.colour != r.colour || start < s.dmin || std::abs(start - stop) > 2) continue;
+        const float d = float(start + stop) / 2;
+        for (int t = std::max(0, y - s.narrowRx); t <= std::min(height - 1, y + s.narrowRx); ++t)
+          std::fill_n(distance + std::size_t(t) * std::size_t(width) + r.a, r.b - r.a, d);
+        break;
+      }
+    }
   }
 }
 
@@ -216,7 +283,7 @@ RepeatMap matchRepeats(const std::uint32_t* pixels, int width, int height, int t
   const std::vector<std::uint32_t> kinds = classify(pixels, width, height);
   if (threads <= 0) threads = int(std::max(1u, std::thread::hardware_concurrency()));
   // Each stripe keeps column sums for every shift; keep their total within about 256 MB.
-  const double stripeBytes = 4.0 * (s.dmax + 2 - s.dmin) * (width + 2 * s.rx);
+  const double stripeBytes = 4.0 * s.shifts * (width + 2 * s.rx);
   threads = std::clamp(int(256e6 / stripeBytes), 1, threads);
   threads = std::min(threads, std::max(1, height / 16));
   std::vector<std::thread> pool;
@@ -228,6 +295,7 @@ RepeatMap matchRepeats(const std::uint32_t* pixels, int width, int height, int t
   }
   for (std::thread& th : pool)
     th.join();
+  matchHorizontalRuns(pixels, width, height, s, map.distance.data());
   return map;
 }
 
