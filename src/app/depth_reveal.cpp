@@ -32,42 +32,30 @@ struct Search {
   int dmin = 0, dmax = 0;  // shifts tried, in pixels
   int rx = 0, ry = 0;      // the window reaches rx columns and ry rows either side of its centre
   int narrowRx = 0;        // the narrow window's reach, at most rx
-  int shifts = 0;          // column sums are kept for shifts dmin .. dmin + shifts - 1
+  int shifts = 0;          // shift indices k = 0 .. shifts - 1 stand for dmin + k pixels
 };
 
-Search chooseSearch(const std::uint32_t* pixels, int width, int height, double period) {
-  Search s;
-  s.dmin = int(std::ceil(0.7 * period));
-  s.dmax = std::min(int(std::floor(2 * period)), width - kShiftGroup);
-  std::size_t dots = 0;
-  const std::size_t n = std::size_t(width) * std::size_t(height);
-  for (std::size_t k = 0; k < n; ++k)
-    dots += pixels[k] != 0;
-  const double density = n ? double(dots) / double(n) : 0;
-  const double area = density > 0 ? kDotsPerWindow / density : 1;
-  // Wide and low: along a row the repeats of a stretched band keep their spacing, while down
-  // the rows of a ramp the spacing changes.
-  const int rows = std::clamp(int(std::lround(std::sqrt(area / 8))), 1, kMaxRows);
-  s.ry = rows / 2;
-  const int rowsUsed = 2 * s.ry + 1;
-  s.rx = std::clamp(int(std::lround((area / rowsUsed - 1) / 2)), 2, std::max(2, int(period / 4)));
-  s.narrowRx = std::min(kNarrowRx, s.rx);
-  s.shifts = s.dmax - s.dmin + kShiftGroup;
-  return s;
-}
+// What a coloured pixel counts as: a lone dot; part of a line (one of its eight neighbours has
+// its colour); or part of a horizontal run of one colour, kMinRun pixels or more, which only its
+// ends can place (matchHorizontalRuns). The wide window weighs dots, the narrow one line pixels.
+enum Kind : std::uint8_t { kBlack, kDot, kLinePixel, kRunPixel };
+constexpr int kMinRun = 8;
 
-// What a coloured pixel counts as: a lone dot, or part of a line (one of its eight neighbours has
-// its colour). The two are counted in the low and high 16 bits of one sum, so that
-// the wide window weighs dots and the narrow one lines.
-constexpr std::uint32_t kDot = 1, kLinePixel = 1u << 16;
-
-std::vector<std::uint32_t> classify(const std::uint32_t* pixels, int width, int height) {
-  std::vector<std::uint32_t> kinds(std::size_t(width) * std::size_t(height), 0);
+std::vector<std::uint8_t> classify(const std::uint32_t* pixels, int width, int height) {
+  std::vector<std::uint8_t> kinds(std::size_t(width) * std::size_t(height), kBlack);
   for (int y = 0; y < height; ++y) {
     const std::uint32_t* row = pixels + std::size_t(y) * std::size_t(width);
+    std::uint8_t* kind = kinds.data() + std::size_t(y) * std::size_t(width);
+    for (int x = 0; x < width;) {
+      int end = x + 1;
+      while (end < width && row[end] == row[x])
+        ++end;
+      if (row[x] != 0 && end - x >= kMinRun) std::fill(kind + x, kind + end, kRunPixel);
+      x = end;
+    }
     for (int x = 0; x < width; ++x) {
       const std::uint32_t c = row[x];
-      if (c == 0) continue;
+      if (c == 0 || kind[x] == kRunPixel) continue;
       bool line = false;
       for (int dy = -1; dy <= 1; ++dy) {
         for (int dx = -1; dx <= 1; ++dx) {
@@ -77,155 +65,194 @@ std::vector<std::uint32_t> classify(const std::uint32_t* pixels, int width, int 
             line = true;
         }
       }
-      kinds[std::size_t(y) * std::size_t(width) + std::size_t(x)] = line ? kLinePixel : kDot;
+      kind[x] = line ? kLinePixel : kDot;
     }
   }
   return kinds;
 }
 
-// Adds (or removes) row y's contribution to the column sums: for every shift, whether each
-// pixel's colour appears again that many pixels to the right; and how many coloured pixels
-// there are at all.
-template <bool kAdd>
-void slideRow(const std::uint32_t* pixels, const std::uint32_t* kinds, int width, int height, int y,
-              const Search& s, std::uint32_t* sums, std::uint32_t* counts, int stride) {
-  if (y < 0 || y >= height) return;
-  const std::uint32_t* row = pixels + std::size_t(y) * std::size_t(width);
-  const std::uint32_t* kind = kinds + std::size_t(y) * std::size_t(width);
-  std::uint32_t* c = counts + s.rx;
-  for (int x = 0; x < width; ++x)
-    c[x] = kAdd ? c[x] + kind[x] : c[x] - kind[x];
-  for (int d = s.dmin; d < s.dmin + s.shifts; ++d) {
-    std::uint32_t* v = sums + std::size_t(d - s.dmin) * std::size_t(stride) + s.rx;
-    const std::uint32_t* ahead = row + d;
-    const int last = width - d;
-    for (int x = 0; x < last; ++x) {
-      const std::uint32_t same = row[x] == ahead[x] ? kind[x] : 0;
-      v[x] = kAdd ? v[x] + same : v[x] - same;
-    }
-  }
+Search chooseSearch(const std::vector<std::uint8_t>& kinds, int width, double period) {
+  Search s;
+  s.dmin = int(std::ceil(0.7 * period));
+  s.dmax = std::min(int(std::floor(2 * period)), width - 1);
+  s.shifts = std::max(0, s.dmax - s.dmin + 1);
+  const double dots = double(std::count(kinds.begin(), kinds.end(), kDot));
+  const double density = kinds.empty() ? 0 : dots / double(kinds.size());
+  const double area = density > 0 ? kDotsPerWindow / density : 1;
+  // Wide and low: along a row the repeats of a stretched band keep their spacing, while down
+  // the rows of a ramp the spacing changes.
+  const int rows = std::clamp(int(std::lround(std::sqrt(area / 8))), 1, kMaxRows);
+  s.ry = rows / 2;
+  const int rowsUsed = 2 * s.ry + 1;
+  s.rx = std::clamp(int(std::lround((area / rowsUsed - 1) / 2)), 2, std::max(2, int(period / 4)));
+  s.narrowRx = std::min(kNarrowRx, s.rx);
+  return s;
 }
 
-// prefix[i] = the sum of padded[0 .. i - 1]. Sums wrap in 32 bits, which keeps every window's
-// difference exact.
-void prefixRow(const std::uint32_t* padded, int n, std::uint32_t* prefix) {
-  std::uint32_t acc = 0;
-  prefix[0] = 0;
-  for (int i = 0; i < n; ++i) {
-    acc += padded[i];
-    prefix[i + 1] = acc;
-  }
-}
-
-// out[x] = the sum of the column sums x - r .. x + r, from a prefix over columns padded by pad:
-// the dots (kHalf 0) or the line pixels (kHalf 16) of that window.
-template <int kHalf>
-void boxRow(const std::uint32_t* prefix, int width, int pad, int r, std::uint16_t* out) {
-  const std::uint32_t* hi = prefix + pad + r + 1;
-  const std::uint32_t* lo = prefix + pad - r;
-  for (int x = 0; x < width; ++x)
-    out[x] = std::uint16_t((hi[x] - lo[x]) >> kHalf);
-}
-
-// The best shift so far for every pixel of a row, scored over one window size. Dots do not all
-// land exactly one distance further on: positions are rounded down, and down the rows of a ramp
-// the distance changes within the window. So kShiftGroup neighbouring shifts are scored
-// together, and the distance is the mean of the group's shifts weighted by their matches. A
-// longer shift wins only when it matches clearly more: on a flat field two repeats match as well
-// as one. rival is the best score of a group clearly apart from the best one but short of 1.6
-// times its distance: high when the window is ambiguous, as along a horizontal line.
-struct Track {
-  std::vector<std::uint16_t> best, rival, start, sum, ring;
-  std::vector<std::uint32_t> moment, weighted;
-  std::size_t w;
-
-  explicit Track(std::size_t width)
-      : best(width),
-        rival(width),
-        start(width),
-        sum(width),
-        ring(width * kShiftGroup),
-        moment(width),
-        weighted(width),
-        w(width) {}
-  void reset() {
-    for (auto* v : {&best, &rival, &start, &sum, &ring})
-      std::fill(v->begin(), v->end(), 0);
-    std::fill(moment.begin(), moment.end(), 0);
-    std::fill(weighted.begin(), weighted.end(), 0);
-  }
-  // e holds the window sums for shift index k (shift dmin + k); shifts come in order from 0.
-  void add(const std::uint16_t* e, int k, int width, int dmin) {
-    std::uint16_t* old = ring.data() + std::size_t(k % kShiftGroup) * w;
-    const std::uint32_t kNow = std::uint32_t(k), kOld = std::uint32_t(k - kShiftGroup);
-    for (int x = 0; x < width; ++x) {
-      sum[std::size_t(x)] = std::uint16_t(sum[std::size_t(x)] + e[x] - old[x]);
-      weighted[std::size_t(x)] += kNow * e[x] - kOld * old[x];  // old is 0 while k < group
-      old[x] = e[x];
-    }
-    if (k < kShiftGroup - 1) return;
-    const std::uint16_t g = std::uint16_t(k - (kShiftGroup - 1));
-    for (int x = 0; x < width; ++x) {
-      const std::size_t i = std::size_t(x);
-      const bool better = sum[i] > best[i] + 1;
-      const bool apart = g > start[i] + kShiftGroup && 10 * (dmin + g) < 16 * (dmin + start[i]);
-      const std::uint16_t loser = better ? best[i] : sum[i];
-      rival[i] = apart && loser > rival[i] ? loser : rival[i];
-      best[i] = better ? sum[i] : best[i];
-      moment[i] = better ? weighted[i] : moment[i];
-      start[i] = better ? g : start[i];
-    }
-  }
-  // The matched distance at x, or kNoMatch when too few dots agree.
-  float distance(int x, int dmin, const std::uint16_t* dots, int width, int minDots) const {
-    const std::size_t i = std::size_t(x);
-    if (best[i] == 0 || dots[x] < minDots) return RepeatMap::kNoMatch;
-    const double d = dmin + double(moment[i]) / best[i];
-    const long partner = x + std::lround(d);
-    const int partnerDots = partner < width ? dots[partner] : 0;
-    // Matched dots on both sides over all dots on both sides.
-    if (2.0 * best[i] < kMinAgreement * (dots[x] + partnerDots)) return RepeatMap::kNoMatch;
-    return float(d);
-  }
+// A pixel whose colour appears again k shift indices further right in its row.
+struct Pair {
+  int x, k;
 };
 
-void matchStripe(const std::uint32_t* pixels, const std::uint32_t* kinds, int width, int height,
-                 const Search& s, int y0, int y1, float* distance) {
-  const int stride = width + 2 * s.rx;
-  std::vector<std::uint32_t> sums(std::size_t(s.shifts) * std::size_t(stride), 0);
-  std::vector<std::uint32_t> counts(std::size_t(stride), 0), prefix(std::size_t(stride) + 1);
-  const std::size_t w = std::size_t(width);
-  std::vector<std::uint16_t> dots(w), narrowDots(w), cur(w), narrowCur(w);
-  Track wide(w), narrow(w);
-  for (int y = y0 - s.ry; y <= y0 + s.ry; ++y)
-    slideRow<true>(pixels, kinds, width, height, y, s, sums.data(), counts.data(), stride);
+// Every matching pair of every row, for dots and for line pixels: rows[y] .. rows[y + 1].
+struct Pairs {
+  std::vector<Pair> dots, lines;
+  std::vector<std::size_t> dotRows, lineRows;
+};
 
-  for (int y = y0; y < y1; ++y) {
-    prefixRow(counts.data(), stride, prefix.data());
-    boxRow<0>(prefix.data(), width, s.rx, s.rx, dots.data());
-    boxRow<16>(prefix.data(), width, s.rx, s.narrowRx, narrowDots.data());
-    wide.reset();
-    narrow.reset();
-    for (int k = 0; k < s.shifts; ++k) {
-      prefixRow(sums.data() + std::size_t(k) * std::size_t(stride), stride, prefix.data());
-      boxRow<0>(prefix.data(), width, s.rx, s.rx, cur.data());
-      boxRow<16>(prefix.data(), width, s.rx, s.narrowRx, narrowCur.data());
-      wide.add(cur.data(), k, width, s.dmin);
-      narrow.add(narrowCur.data(), k, width, s.dmin);
-    }
-    float* out = distance + std::size_t(y) * std::size_t(width);
+Pairs findPairs(const std::uint32_t* pixels, const std::vector<std::uint8_t>& kinds, int width,
+                int height, const Search& s) {
+  Pairs p;
+  p.dotRows.push_back(0);
+  p.lineRows.push_back(0);
+  for (int y = 0; y < height; ++y) {
+    const std::uint32_t* row = pixels + std::size_t(y) * std::size_t(width);
+    const std::uint8_t* kind = kinds.data() + std::size_t(y) * std::size_t(width);
     for (int x = 0; x < width; ++x) {
-      // A narrow window full of line pixels with one clear shift shows a thin line at its own
-      // depth; anywhere else the wide window, with enough dots, decides.
-      const float near = narrow.distance(x, s.dmin, narrowDots.data(), width, kNarrowMinDots);
-      const bool clear = 4 * narrow.rival[std::size_t(x)] < 3 * narrow.best[std::size_t(x)];
-      out[x] = near != RepeatMap::kNoMatch && clear
-                   ? near
-                   : wide.distance(x, s.dmin, dots.data(), width, kMinDots);
+      if (kind[x] != kDot && kind[x] != kLinePixel) continue;
+      std::vector<Pair>& out = kind[x] == kDot ? p.dots : p.lines;
+      const int last = std::min(s.shifts, width - x - s.dmin);
+      const std::uint32_t* ahead = row + x + s.dmin;
+      for (int k = 0; k < last; ++k) {
+        if (ahead[k] == row[x]) out.push_back({x, k});
+      }
     }
-    slideRow<false>(pixels, kinds, width, height, y - s.ry, s, sums.data(), counts.data(), stride);
-    slideRow<true>(pixels, kinds, width, height, y + s.ry + 1, s, sums.data(), counts.data(),
-                   stride);
+    p.dotRows.push_back(p.dots.size());
+    p.lineRows.push_back(p.lines.size());
+  }
+  return p;
+}
+
+// Scores the pairs of one window as it slides along a row. Dots do not all land exactly one
+// distance further on: positions are rounded down, and down the rows of a ramp the distance
+// changes within the window. So a group of kShiftGroup neighbouring shifts is scored together,
+// and its distance is the mean of its pairs' shifts.
+class Window {
+ public:
+  explicit Window(int shifts) : sum_(std::size_t(shifts), 0), moment_(std::size_t(shifts), 0) {}
+
+  void add(int k, int sign) {
+    // Pair k counts in the groups that start at k - kShiftGroup + 1 .. k.
+    for (int g = std::max(0, k - kShiftGroup + 1); g <= k; ++g) {
+      sum_[std::size_t(g)] += sign;
+      moment_[std::size_t(g)] += sign * k;
+    }
+  }
+
+  struct Best {
+    int score = 0;     // pairs in the chosen group
+    double shift = 0;  // their mean shift index
+    int rival = 0;     // the best score of a group clearly apart and short of 1.6 times it
+  };
+
+  // The shortest group within one pair of the best one: on a flat field two repeats match as
+  // well as one. Groups that start at a pair's shift are enough: any group can slide right to
+  // one of them without losing a pair.
+  Best best(const Pair* begin, const Pair* end, int dmin) const {
+    Best b;
+    int top = 0;
+    for (const Pair* p = begin; p != end; ++p)
+      top = std::max(top, sum_[std::size_t(p->k)]);
+    if (top == 0) return b;
+    int chosen = INT32_MAX;
+    for (const Pair* p = begin; p != end; ++p) {
+      if (sum_[std::size_t(p->k)] >= top - 1) chosen = std::min(chosen, p->k);
+    }
+    for (const Pair* p = begin; p != end; ++p) {
+      if (p->k > chosen + kShiftGroup && 10 * (dmin + p->k) < 16 * (dmin + chosen))
+        b.rival = std::max(b.rival, sum_[std::size_t(p->k)]);
+    }
+    b.score = sum_[std::size_t(chosen)];
+    b.shift = double(moment_[std::size_t(chosen)]) / b.score;
+    return b;
+  }
+
+ private:
+  std::vector<int> sum_, moment_;
+};
+
+// The pairs of rows y0 .. y1 (clipped), ordered by column.
+void gather(const std::vector<Pair>& all, const std::vector<std::size_t>& rows, int y0, int y1,
+            int height, std::vector<Pair>& out) {
+  out.clear();
+  for (int y = std::max(0, y0); y <= std::min(height - 1, y1); ++y)
+    out.insert(out.end(), all.begin() + long(rows[std::size_t(y)]),
+               all.begin() + long(rows[std::size_t(y) + 1]));
+  std::sort(out.begin(), out.end(), [](const Pair& a, const Pair& b) { return a.x < b.x; });
+}
+
+// Slides a window of reach r along the row and reports, for each x, the best group of the pairs
+// whose column lies within r of x.
+template <typename Each>
+void sweep(const std::vector<Pair>& pairs, int width, int r, Window& window, int dmin,
+           Each&& each) {
+  std::size_t in = 0, out = 0;
+  for (int x = 0; x < width; ++x) {
+    while (in < pairs.size() && pairs[in].x <= x + r)
+      window.add(pairs[in++].k, 1);
+    while (out < in && pairs[out].x < x - r)
+      window.add(pairs[out++].k, -1);
+    if (out == in) continue;
+    each(x, window.best(pairs.data() + out, pairs.data() + in, dmin));
+  }
+  while (out < in)
+    window.add(pairs[out++].k, -1);  // leaves the window empty for the next row
+}
+
+// The matched distance, or kNoMatch when too few coloured pixels agree: matched pairs over the
+// coloured pixels of both windows, the pixel's and its partner's.
+float agreed(const Window::Best& b, int x, int dmin, const std::vector<int>& count, int width,
+             int minCount) {
+  if (b.score == 0 || count[std::size_t(x)] < minCount) return RepeatMap::kNoMatch;
+  const double d = dmin + b.shift;
+  const long partner = x + std::lround(d);
+  const int partnerCount = partner < width ? count[std::size_t(partner)] : 0;
+  if (2.0 * b.score < kMinAgreement * (count[std::size_t(x)] + partnerCount))
+    return RepeatMap::kNoMatch;
+  return float(d);
+}
+
+// counts[x] = the pixels of the given kind within reach r of x in rows y0 .. y1.
+void countKind(const std::vector<std::uint8_t>& kinds, int width, int height, int y0, int y1, int r,
+               std::uint8_t which, std::vector<int>& column, std::vector<int>& counts) {
+  std::fill(column.begin(), column.end(), 0);
+  for (int y = std::max(0, y0); y <= std::min(height - 1, y1); ++y) {
+    const std::uint8_t* kind = kinds.data() + std::size_t(y) * std::size_t(width);
+    for (int x = 0; x < width; ++x)
+      column[std::size_t(x)] += kind[x] == which;
+  }
+  int acc = 0;
+  for (int x = 0; x < std::min(r, width); ++x)
+    acc += column[std::size_t(x)];
+  for (int x = 0; x < width; ++x) {
+    if (x + r < width) acc += column[std::size_t(x + r)];
+    if (x - r - 1 >= 0) acc -= column[std::size_t(x - r - 1)];
+    counts[std::size_t(x)] = acc;
+  }
+}
+
+void matchStripe(const std::vector<std::uint8_t>& kinds, const Pairs& pairs, int width, int height,
+                 const Search& s, int y0, int y1, float* distance) {
+  Window wide(s.shifts), narrow(s.shifts);
+  std::vector<Pair> dotPairs, linePairs;
+  const std::size_t w = std::size_t(width);
+  std::vector<int> column(w), dots(w), lines(w);
+  for (int y = y0; y < y1; ++y) {
+    float* out = distance + std::size_t(y) * std::size_t(width);
+    countKind(kinds, width, height, y - s.ry, y + s.ry, s.rx, kDot, column, dots);
+    gather(pairs.dots, pairs.dotRows, y - s.ry, y + s.ry, height, dotPairs);
+    sweep(dotPairs, width, s.rx, wide, s.dmin, [&](int x, const Window::Best& b) {
+      out[x] = agreed(b, x, s.dmin, dots, width, kMinDots);
+    });
+    // A narrow window full of line pixels with one clear shift shows a thin line at its own
+    // depth, over what the wide window found there.
+    gather(pairs.lines, pairs.lineRows, y - s.ry, y + s.ry, height, linePairs);
+    if (linePairs.empty()) continue;
+    countKind(kinds, width, height, y - s.ry, y + s.ry, s.narrowRx, kLinePixel, column, lines);
+    sweep(linePairs, width, s.narrowRx, narrow, s.dmin, [&](int x, const Window::Best& b) {
+      const float d = agreed(b, x, s.dmin, lines, width, kNarrowMinDots);
+      if (d != RepeatMap::kNoMatch && 4 * b.rival < 3 * b.score) out[x] = d;
+    });
   }
 }
 
@@ -233,8 +260,6 @@ void matchStripe(const std::uint32_t* pixels, const std::uint32_t* kinds, int wi
 // windows cannot tell its depth. A run of one colour at least kMinRun pixels long instead takes
 // the distance to the next run of that colour in its row that starts and ends the same distance
 // further right (to two pixels), and shows it as thick as the narrow window shows a steep line.
-constexpr int kMinRun = 8;
-
 void matchHorizontalRuns(const std::uint32_t* pixels, int width, int height, const Search& s,
                          float* distance) {
   struct Run {
@@ -256,7 +281,7 @@ void matchHorizontalRuns(const std::uint32_t* pixels, int width, int height, con
       for (std::size_t j = i + 1; j < runs.size(); ++j) {
         const Run &r = runs[i], &q = runs[j];
         const int start = q.a - r.a, stop = q.b - r.b;
-        if (start > s.dmax + 1) break;
+        if (start > s.dmax) break;
         if (q.colour != r.colour || start < s.dmin || std::abs(start - stop) > 2) continue;
         const float d = float(start + stop) / 2;
         for (int t = std::max(0, y - s.narrowRx); t <= std::min(height - 1, y + s.narrowRx); ++t)
@@ -275,23 +300,21 @@ RepeatMap matchRepeats(const std::uint32_t* pixels, int width, int height, int t
   map.height = height;
   map.period = width / 6.0;
   map.distance.assign(std::size_t(width) * std::size_t(height), RepeatMap::kNoMatch);
-  const Search s = chooseSearch(pixels, width, height, map.period);
+  const std::vector<std::uint8_t> kinds = classify(pixels, width, height);
+  const Search s = chooseSearch(kinds, width, map.period);
   map.windowWidth = 2 * s.rx + 1;
   map.windowHeight = 2 * s.ry + 1;
-  if (width < 6 || height < 1 || s.dmax < s.dmin) return map;
+  if (width < 6 || height < 1 || s.shifts < 1) return map;
+  const Pairs pairs = findPairs(pixels, kinds, width, height, s);
 
-  const std::vector<std::uint32_t> kinds = classify(pixels, width, height);
   if (threads <= 0) threads = int(std::max(1u, std::thread::hardware_concurrency()));
-  // Each stripe keeps column sums for every shift; keep their total within about 256 MB.
-  const double stripeBytes = 4.0 * s.shifts * (width + 2 * s.rx);
-  threads = std::clamp(int(256e6 / stripeBytes), 1, threads);
   threads = std::min(threads, std::max(1, height / 16));
   std::vector<std::thread> pool;
   for (int t = 0; t < threads; ++t) {
     const int y0 = int(std::int64_t(height) * t / threads);
     const int y1 = int(std::int64_t(height) * (t + 1) / threads);
-    pool.emplace_back(matchStripe, pixels, kinds.data(), width, height, std::cref(s), y0, y1,
-                      map.distance.data());
+    pool.emplace_back(matchStripe, std::cref(kinds), std::cref(pairs), width, height, std::cref(s),
+                      y0, y1, map.distance.data());
   }
   for (std::thread& th : pool)
     th.join();
