@@ -19,8 +19,8 @@ namespace {
 constexpr double kDotsPerWindow = 16;
 constexpr int kMinDots = 4;
 constexpr double kMinAgreement = 0.5;
-// A window kNarrowRx columns either side of the pixel, as high as the wide one, is tried first;
-// it decides where it holds at least kNarrowMinDots coloured pixels, as on a line.
+// On a line pixel a window kNarrowRx columns either side, as high as the wide one, decides
+// instead, where it holds at least kNarrowMinDots pixels of that line's colour.
 constexpr int kNarrowRx = 3;
 constexpr int kNarrowMinDots = 6;
 constexpr int kShiftGroup = 5;
@@ -89,15 +89,22 @@ Search chooseSearch(const std::vector<std::uint8_t>& kinds, int width, double pe
   return s;
 }
 
-// A pixel whose colour appears again k shift indices further right in its row.
+// A pixel whose colour appears again k shift indices further right in its row; for line
+// pixels, which of the line colours it has.
 struct Pair {
-  int x, k;
+  int x, k, colour;
 };
 
-// Every matching pair of every row, for dots and for line pixels: rows[y] .. rows[y + 1].
+// Line colours are told apart by a small index; past kLineColours distinct colours the rest
+// share the last index.
+constexpr int kLineColours = 16;
+
+// Every matching pair of every row, for dots and for line pixels: rows[y] .. rows[y + 1]; and
+// the line colour index of every line pixel.
 struct Pairs {
   std::vector<Pair> dots, lines;
   std::vector<std::size_t> dotRows, lineRows;
+  std::vector<std::int8_t> lineColour;  // per pixel, -1 where it is no line pixel
 };
 
 Pairs findPairs(const std::uint32_t* pixels, const std::vector<std::uint8_t>& kinds, int width,
@@ -105,16 +112,27 @@ Pairs findPairs(const std::uint32_t* pixels, const std::vector<std::uint8_t>& ki
   Pairs p;
   p.dotRows.push_back(0);
   p.lineRows.push_back(0);
+  p.lineColour.assign(kinds.size(), -1);
+  std::vector<std::uint32_t> colours;
   for (int y = 0; y < height; ++y) {
-    const std::uint32_t* row = pixels + std::size_t(y) * std::size_t(width);
-    const std::uint8_t* kind = kinds.data() + std::size_t(y) * std::size_t(width);
+    const std::size_t at = std::size_t(y) * std::size_t(width);
+    const std::uint32_t* row = pixels + at;
+    const std::uint8_t* kind = kinds.data() + at;
     for (int x = 0; x < width; ++x) {
       if (kind[x] != kDot && kind[x] != kLinePixel) continue;
+      int colour = 0;
+      if (kind[x] == kLinePixel) {
+        const auto known = std::find(colours.begin(), colours.end(), row[x]);
+        colour = int(known - colours.begin());
+        if (known == colours.end() && colours.size() < kLineColours) colours.push_back(row[x]);
+        colour = std::min(colour, kLineColours - 1);
+        p.lineColour[at + std::size_t(x)] = std::int8_t(colour);
+      }
       std::vector<Pair>& out = kind[x] == kDot ? p.dots : p.lines;
       const int last = std::min(s.shifts, width - x - s.dmin);
       const std::uint32_t* ahead = row + x + s.dmin;
       for (int k = 0; k < last; ++k) {
-        if (ahead[k] == row[x]) out.push_back({x, k});
+        if (ahead[k] == row[x]) out.push_back({x, k, colour});
       }
     }
     p.dotRows.push_back(p.dots.size());
@@ -125,18 +143,16 @@ Pairs findPairs(const std::uint32_t* pixels, const std::vector<std::uint8_t>& ki
 
 // Scores the pairs of one window as it slides along a row. Dots do not all land exactly one
 // distance further on: positions are rounded down, and down the rows of a ramp the distance
-// changes within the window. So a group of kShiftGroup neighbouring shifts is scored together,
-// and its distance is the mean of its pairs' shifts.
+// changes within the window. So a group of kShiftGroup neighbouring shifts is scored together.
 class Window {
  public:
-  explicit Window(int shifts) : sum_(std::size_t(shifts), 0), moment_(std::size_t(shifts), 0) {}
+  explicit Window(int shifts) : group_(std::size_t(shifts), 0), count_(std::size_t(shifts), 0) {}
 
   void add(int k, int sign) {
+    count_[std::size_t(k)] += sign;
     // Pair k counts in the groups that start at k - kShiftGroup + 1 .. k.
-    for (int g = std::max(0, k - kShiftGroup + 1); g <= k; ++g) {
-      sum_[std::size_t(g)] += sign;
-      moment_[std::size_t(g)] += sign * k;
-    }
+    for (int g = std::max(0, k - kShiftGroup + 1); g <= k; ++g)
+      group_[std::size_t(g)] += sign;
   }
 
   struct Best {
@@ -145,30 +161,56 @@ class Window {
     int rival = 0;     // the best score of a group clearly apart and short of 1.6 times it
   };
 
-  // The shortest group within one pair of the best one: on a flat field two repeats match as
-  // well as one. Groups that start at a pair's shift are enough: any group can slide right to
-  // one of them without losing a pair.
-  Best best(const Pair* begin, const Pair* end, int dmin) const {
+  // The shortest group with at least 3/5 of the best one's pairs: on a flat field two repeats
+  // match as well as one, and near a panel's edge the second can hold more of the window. Groups
+  // that start at a pair's shift are enough: any group can slide right to one of them without
+  // losing a pair. Only pairs of the given line colour count, or all pairs for colour -1.
+  Best best(const Pair* begin, const Pair* end, int dmin, int colour = -1) const {
     Best b;
     int top = 0;
-    for (const Pair* p = begin; p != end; ++p)
-      top = std::max(top, sum_[std::size_t(p->k)]);
+    for (const Pair* p = begin; p != end; ++p) {
+      if (colour < 0 || p->colour == colour) top = std::max(top, group_[std::size_t(p->k)]);
+    }
     if (top == 0) return b;
     int chosen = INT32_MAX;
     for (const Pair* p = begin; p != end; ++p) {
-      if (sum_[std::size_t(p->k)] >= top - 1) chosen = std::min(chosen, p->k);
+      if ((colour < 0 || p->colour == colour) && 5 * group_[std::size_t(p->k)] >= 3 * top)
+        chosen = std::min(chosen, p->k);
     }
+    // Then the best group of that peak, which a drifting ramp spreads over a few shifts.
+    int local = chosen;
     for (const Pair* p = begin; p != end; ++p) {
-      if (p->k > chosen + kShiftGroup && 10 * (dmin + p->k) < 16 * (dmin + chosen))
-        b.rival = std::max(b.rival, sum_[std::size_t(p->k)]);
+      if ((colour < 0 || p->colour == colour) && p->k <= chosen + 2 * kShiftGroup &&
+          (group_[std::size_t(p->k)] > group_[std::size_t(local)] ||
+           (group_[std::size_t(p->k)] == group_[std::size_t(local)] && p->k < local)))
+        local = p->k;
     }
-    b.score = sum_[std::size_t(chosen)];
-    b.shift = double(moment_[std::size_t(chosen)]) / b.score;
+    chosen = local;
+    for (const Pair* p = begin; p != end; ++p) {
+      if ((colour < 0 || p->colour == colour) && p->k > chosen + kShiftGroup &&
+          10 * (dmin + p->k) < 16 * (dmin + chosen))
+        b.rival = std::max(b.rival, group_[std::size_t(p->k)]);
+    }
+    b.score = group_[std::size_t(chosen)];
+    // The mean over the group's well-matched shifts: a stray pair or two that happen to fall
+    // into the group would pull it off a sharp peak.
+    const int last = std::min(chosen + kShiftGroup, int(count_.size()));
+    int peak = 0;
+    for (int k = chosen; k < last; ++k)
+      peak = std::max(peak, count_[std::size_t(k)]);
+    double weight = 0, moment = 0;
+    for (int k = chosen; k < last; ++k) {
+      const int c = count_[std::size_t(k)];
+      if (2 * c < peak) continue;
+      weight += c;
+      moment += double(c) * k;
+    }
+    b.shift = moment / weight;
     return b;
   }
 
  private:
-  std::vector<int> sum_, moment_;
+  std::vector<int> group_, count_;
 };
 
 // The pairs of rows y0 .. y1 (clipped), ordered by column.
@@ -181,29 +223,30 @@ void gather(const std::vector<Pair>& all, const std::vector<std::size_t>& rows, 
   std::sort(out.begin(), out.end(), [](const Pair& a, const Pair& b) { return a.x < b.x; });
 }
 
-// Slides a window of reach r along the row and reports, for each x, the best group of the pairs
-// whose column lies within r of x.
-template <typename Each>
-void sweep(const std::vector<Pair>& pairs, int width, int r, Window& window, int dmin,
-           Each&& each) {
+// Slides a window of reach r along the row: windowOf(pair) takes each pair whose column lies
+// within r of x, and each(x, first, last) sees those pairs.
+template <typename WindowOf, typename Each>
+void sweep(const std::vector<Pair>& pairs, int width, int r, WindowOf&& windowOf, Each&& each) {
   std::size_t in = 0, out = 0;
   for (int x = 0; x < width; ++x) {
-    while (in < pairs.size() && pairs[in].x <= x + r)
-      window.add(pairs[in++].k, 1);
-    while (out < in && pairs[out].x < x - r)
-      window.add(pairs[out++].k, -1);
-    if (out == in) continue;
-    each(x, window.best(pairs.data() + out, pairs.data() + in, dmin));
+    while (in < pairs.size() && pairs[in].x <= x + r) {
+      windowOf(pairs[in]).add(pairs[in].k, 1);
+      ++in;
+    }
+    while (out < in && pairs[out].x < x - r) {
+      windowOf(pairs[out]).add(pairs[out].k, -1);
+      ++out;
+    }
+    if (out != in) each(x, pairs.data() + out, pairs.data() + in);
   }
-  while (out < in)
-    window.add(pairs[out++].k, -1);  // leaves the window empty for the next row
+  for (; out < in; ++out)
+    windowOf(pairs[out]).add(pairs[out].k, -1);  // leaves the windows empty for the next row
 }
 
-// The matched distance, or kNoMatch when too few coloured pixels agree: matched pairs over the
-// coloured pixels of both windows, the pixel's and its partner's.
-float agreed(const Window::Best& b, int x, int dmin, const std::vector<int>& count, int width,
-             int minCount) {
-  if (b.score == 0 || count[std::size_t(x)] < minCount) return RepeatMap::kNoMatch;
+// The matched distance, or kNoMatch when too few dots agree: matched pairs over the dots of both
+// windows, the pixel's and its partner's.
+float agreed(const Window::Best& b, int x, int dmin, const std::vector<int>& count, int width) {
+  if (b.score == 0 || count[std::size_t(x)] < kMinDots) return RepeatMap::kNoMatch;
   const double d = dmin + b.shift;
   const long partner = x + std::lround(d);
   const int partnerCount = partner < width ? count[std::size_t(partner)] : 0;
@@ -212,14 +255,14 @@ float agreed(const Window::Best& b, int x, int dmin, const std::vector<int>& cou
   return float(d);
 }
 
-// counts[x] = the pixels of the given kind within reach r of x in rows y0 .. y1.
-void countKind(const std::vector<std::uint8_t>& kinds, int width, int height, int y0, int y1, int r,
-               std::uint8_t which, std::vector<int>& column, std::vector<int>& counts) {
+// counts[x] = the dots within reach r of x in rows y0 .. y1.
+void countDots(const std::vector<std::uint8_t>& kinds, int width, int height, int y0, int y1, int r,
+               std::vector<int>& column, std::vector<int>& counts) {
   std::fill(column.begin(), column.end(), 0);
   for (int y = std::max(0, y0); y <= std::min(height - 1, y1); ++y) {
     const std::uint8_t* kind = kinds.data() + std::size_t(y) * std::size_t(width);
     for (int x = 0; x < width; ++x)
-      column[std::size_t(x)] += kind[x] == which;
+      column[std::size_t(x)] += kind[x] == kDot;
   }
   int acc = 0;
   for (int x = 0; x < std::min(r, width); ++x)
@@ -231,28 +274,62 @@ void countKind(const std::vector<std::uint8_t>& kinds, int width, int height, in
   }
 }
 
+// Gives the pixels within r of a matched line pixel, left or right, the nearest one's distance:
+// a line one pixel wide would vanish from sight.
+void widenLines(const float* line, int width, int r, float* out) {
+  for (int x = 0; x < width; ++x) {
+    float d = RepeatMap::kNoMatch;
+    for (int t = 0; t <= r && d == RepeatMap::kNoMatch; ++t) {
+      if (x - t >= 0 && line[x - t] != RepeatMap::kNoMatch) d = line[x - t];
+      if (d == RepeatMap::kNoMatch && x + t < width && line[x + t] != RepeatMap::kNoMatch)
+        d = line[x + t];
+    }
+    if (d != RepeatMap::kNoMatch) out[x] = d;
+  }
+}
+
 void matchStripe(const std::vector<std::uint8_t>& kinds, const Pairs& pairs, int width, int height,
                  const Search& s, int y0, int y1, float* distance) {
-  Window wide(s.shifts), narrow(s.shifts);
+  Window wide(s.shifts);
+  std::vector<Window> narrow(kLineColours, Window(s.shifts));
   std::vector<Pair> dotPairs, linePairs;
   const std::size_t w = std::size_t(width);
-  std::vector<int> column(w), dots(w), lines(w);
+  std::vector<int> column(w), dots(w);
+  std::vector<float> line(w);
   for (int y = y0; y < y1; ++y) {
-    float* out = distance + std::size_t(y) * std::size_t(width);
-    countKind(kinds, width, height, y - s.ry, y + s.ry, s.rx, kDot, column, dots);
+    float* out = distance + std::size_t(y) * w;
+    countDots(kinds, width, height, y - s.ry, y + s.ry, s.rx, column, dots);
     gather(pairs.dots, pairs.dotRows, y - s.ry, y + s.ry, height, dotPairs);
-    sweep(dotPairs, width, s.rx, wide, s.dmin, [&](int x, const Window::Best& b) {
-      out[x] = agreed(b, x, s.dmin, dots, width, kMinDots);
-    });
-    // A narrow window full of line pixels with one clear shift shows a thin line at its own
-    // depth, over what the wide window found there.
+    sweep(
+        dotPairs, width, s.rx, [&](const Pair&) -> Window& { return wide; },
+        [&](int x, const Pair* first, const Pair* last) {
+          out[x] = agreed(wide.best(first, last, s.dmin), x, s.dmin, dots, width);
+        });
+    // A line pixel whose colour matches clearly at one shift in a narrow window takes that
+    // shift: a line is shown at its own depth, over what the dots around it say.
     gather(pairs.lines, pairs.lineRows, y - s.ry, y + s.ry, height, linePairs);
     if (linePairs.empty()) continue;
-    countKind(kinds, width, height, y - s.ry, y + s.ry, s.narrowRx, kLinePixel, column, lines);
-    sweep(linePairs, width, s.narrowRx, narrow, s.dmin, [&](int x, const Window::Best& b) {
-      const float d = agreed(b, x, s.dmin, lines, width, kNarrowMinDots);
-      if (d != RepeatMap::kNoMatch && 4 * b.rival < 3 * b.score) out[x] = d;
-    });
+    std::fill(line.begin(), line.end(), RepeatMap::kNoMatch);
+    const std::int8_t* colourOf = pairs.lineColour.data() + std::size_t(y) * w;
+    sweep(
+        linePairs, width, s.narrowRx,
+        [&](const Pair& p) -> Window& { return narrow[std::size_t(p.colour)]; },
+        [&](int x, const Pair* first, const Pair* last) {
+          const int c = colourOf[x];
+          if (c < 0) return;
+          // Enough pixels of this line around, most of them matched, at one clear shift.
+          int same = 0;
+          for (int t = std::max(0, y - s.ry); t <= std::min(height - 1, y + s.ry); ++t) {
+            const std::int8_t* row = pairs.lineColour.data() + std::size_t(t) * w;
+            for (int u = std::max(0, x - s.narrowRx); u <= std::min(width - 1, x + s.narrowRx); ++u)
+              same += row[u] == c;
+          }
+          if (same < kNarrowMinDots) return;
+          const Window::Best b = narrow[std::size_t(c)].best(first, last, s.dmin, c);
+          if (2 * b.score >= same && 4 * b.rival < 3 * b.score)
+            line[std::size_t(x)] = float(s.dmin + b.shift);
+        });
+    widenLines(line.data(), width, s.narrowRx, out);
   }
 }
 
