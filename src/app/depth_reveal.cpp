@@ -180,7 +180,8 @@ class Window {
     // Then the best group of that peak, which a drifting ramp spreads over a few shifts.
     int local = chosen;
     for (const Pair* p = begin; p != end; ++p) {
-      if ((colour < 0 || p->colour == colour) && p->k <= chosen + 2 * kShiftGroup &&
+      if ((colour < 0 || p->colour == colour) && p->k >= chosen &&
+          p->k <= chosen + 2 * kShiftGroup &&
           (group_[std::size_t(p->k)] > group_[std::size_t(local)] ||
            (group_[std::size_t(p->k)] == group_[std::size_t(local)] && p->k < local)))
         local = p->k;
