@@ -20,9 +20,10 @@ constexpr double kDotsPerWindow = 16;
 constexpr int kMinDots = 4;
 constexpr double kMinAgreement = 0.5;
 // On a line pixel a window kNarrowRx columns either side, as high as the wide one, decides
-// instead, where it holds at least kNarrowMinDots pixels of that line's colour.
+// instead, where it holds pixels of that line's colour in all but one of its rows or columns,
+// whichever are fewer, and at least kNarrowMinDots.
 constexpr int kNarrowRx = 3;
-constexpr int kNarrowMinDots = 6;
+constexpr int kNarrowMinDots = 3;
 constexpr int kShiftGroup = 5;
 // Down the rows of a steep ramp the distance changes by about a pixel a row, so the window
 // stays within a few rows.
@@ -297,6 +298,7 @@ void matchStripe(const std::vector<std::uint8_t>& kinds, const Pairs& pairs, int
   const std::size_t w = std::size_t(width);
   std::vector<int> column(w), dots(w);
   std::vector<float> line(w);
+  const int lineMin = std::max(kNarrowMinDots, std::min(2 * s.ry + 1, 2 * s.narrowRx + 1) - 1);
   for (int y = y0; y < y1; ++y) {
     float* out = distance + std::size_t(y) * w;
     countDots(kinds, width, height, y - s.ry, y + s.ry, s.rx, column, dots);
@@ -325,7 +327,7 @@ void matchStripe(const std::vector<std::uint8_t>& kinds, const Pairs& pairs, int
             for (int u = std::max(0, x - s.narrowRx); u <= std::min(width - 1, x + s.narrowRx); ++u)
               same += row[u] == c;
           }
-          if (same < kNarrowMinDots) return;
+          if (same < lineMin) return;
           const Window::Best b = narrow[std::size_t(c)].best(first, last, s.dmin, c);
           if (2 * b.score >= same && 4 * b.rival < 3 * b.score)
             line[std::size_t(x)] = float(s.dmin + b.shift);
@@ -405,21 +407,28 @@ namespace {
 constexpr int kNearGrey = 255, kFarGrey = 40;
 
 // The range of distances the grey scale spans, in periods: the 2nd to the 98th percentile of the
-// matched pixels, widened to whole twentieths and to at least a tenth.
+// matched pixels, widened to whole twentieths and to at least a tenth. Where a panel hides a
+// pixel's first repeat it finds the next one, about two periods on; while such pixels are few
+// they are left out here and show at the far end.
+constexpr double kHiddenRepeat = 1.85;
+
 void greyRange(const RepeatMap& map, double& lo, double& hi) {
-  std::vector<float> matched;
-  matched.reserve(map.distance.size() / 4);
+  std::vector<float> near, all;
+  all.reserve(map.distance.size());
   for (float d : map.distance) {
-    if (d != RepeatMap::kNoMatch) matched.push_back(d);
+    if (d == RepeatMap::kNoMatch) continue;
+    all.push_back(float(d / map.period));
+    if (all.back() < kHiddenRepeat) near.push_back(all.back());
   }
+  std::vector<float>& matched = near.size() * 100 >= all.size() * 85 ? near : all;
   lo = 0.95;
   hi = 1.05;
   if (matched.empty()) return;
   const std::size_t a = matched.size() / 50, b = matched.size() - 1 - matched.size() / 50;
-  std::nth_element(matched.begin(), matched.begin() + a, matched.end());
-  const double low = matched[a] / map.period;
-  std::nth_element(matched.begin(), matched.begin() + b, matched.end());
-  const double high = matched[b] / map.period;
+  std::nth_element(matched.begin(), matched.begin() + long(a), matched.end());
+  const double low = matched[a];
+  std::nth_element(matched.begin(), matched.begin() + long(b), matched.end());
+  const double high = matched[b];
   lo = std::floor(low * 20 + 1e-6) / 20;
   hi = std::ceil(high * 20 - 1e-6) / 20;
   if (hi - lo < 0.1 - 1e-9) {
