@@ -21,9 +21,11 @@ struct RepeatMap {
   float at(int x, int y) const { return distance[std::size_t(y) * std::size_t(width) + x]; }
 };
 
-// Shifts from 0.7 to 2 periods are tried; a window of colour values around each pixel, wide and
-// a few rows high, is compared with the window that far to the right. The window is sized from
-// the picture's dot density so that it holds about a dozen dots. threads = 0 uses every core.
+// Shifts from 0.7 to 2 periods are tried. Around each pixel a window of dots, wide and a few
+// rows high and sized from the picture's dot density to hold about 16 dots, is compared with the
+// same window that far to the right, colour for colour; the shortest shift that matches well wins.
+// Lines are matched by their own pixels: steep ones in a narrow window, horizontal runs by their
+// ends. threads = 0 uses every core.
 RepeatMap matchRepeats(const std::uint32_t* pixels, int width, int height, int threads = 0);
 
 // The grey-scale picture: near (a short repeat distance) light, far dark, pixels without a
