@@ -139,8 +139,8 @@ Image composeContactSheet(const std::vector<Image>& thumbnails) {
 Image renderContactSheet(std::uint32_t seed, int width, int height, double twipsPerPixel) {
   int tw = 0, th = 0;
   thumbnailSize(width, height, tw, th);
-  // Sparse one-pixel dots would fade to near black when averaged; the gain brings back a dot
-  // that covers a quarter of a thumbnail pixel's area to full brightness.
+  // Sparse one-pixel dots would fade to near black when averaged; with this gain two dots in the
+  // area of one thumbnail pixel show it at full brightness, and one at half.
   const double gain = std::max(1.0, double(width) * height / (double(tw) * th) / 2);
   std::vector<Image> thumbnails;
   for (int n = 1; n <= kSceneCount; ++n) {
