@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps test-deps configure build test preview bench run install format clean
+.PHONY: all deps test-deps configure build test preview gallery bench run install format clean
 
 all: build
 
@@ -28,6 +28,17 @@ preview: build
 	  f=$$(printf '$(BUILD)/preview/scene%02d.png' $$n); \
 	  $(BUILD)/stereosaver-render --scene $$n --seed 7 --size 1920x1080 --out $$f || exit 1; \
 	  echo "$$f"; \
+	done
+
+# The README's gallery: a few scenes from seed 7 with the depth a viewer sees in them.
+GALLERY_SCENES ?= 1 3 15 21 23
+gallery: build
+	@mkdir -p docs/gallery
+	@for n in $(GALLERY_SCENES); do \
+	  f=$$(printf 'docs/gallery/scene%02d' $$n); \
+	  $(BUILD)/stereosaver-render --scene $$n --seed 7 --size 720x405 --out $$f.png \
+	    --reveal $$f-depth.png || exit 1; \
+	  echo "$$f.png $$f-depth.png"; \
 	done
 
 bench: build
