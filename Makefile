@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps test-deps configure build test preview bench run format clean
+.PHONY: all deps test-deps configure build test preview gallery bench run install format clean
 
 all: build
 
@@ -30,6 +30,17 @@ preview: build
 	  echo "$$f"; \
 	done
 
+# The README's gallery: a few scenes from seed 7 with the depth a viewer sees in them.
+GALLERY_SCENES ?= 1 3 15 21 23
+gallery: build
+	@mkdir -p docs/gallery
+	@for n in $(GALLERY_SCENES); do \
+	  f=$$(printf 'docs/gallery/scene%02d' $$n); \
+	  $(BUILD)/stereosaver-render --scene $$n --seed 7 --size 720x405 --out $$f.png \
+	    --reveal $$f-depth.png || exit 1; \
+	  echo "$$f.png $$f-depth.png"; \
+	done
+
 bench: build
 	@$(BUILD)/stereobench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
@@ -43,6 +54,12 @@ run:
 	else \
 	  $(BUILD)/stereosaver; \
 	fi
+
+# Installs the programs, the module's XScreenSaver settings file and the manual pages under
+# PREFIX (default /usr/local; DESTDIR is honoured).
+PREFIX ?= /usr/local
+install: build
+	@cmake --install $(BUILD) --prefix $(PREFIX)
 
 format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.hpp')

@@ -35,7 +35,8 @@ add_executable(scene_matrix tests/sanitize/scene_matrix.cpp)
 target_link_libraries(scene_matrix PRIVATE stereocore_sanitized)
 
 # The renderer over the sanitized core, for hostile command lines run as a user runs them.
-add_library(stereorender_sanitized STATIC src/app/render_options.cpp src/app/png_file.cpp)
+get_target_property(STEREO_RENDER_SOURCES stereorender SOURCES)
+add_library(stereorender_sanitized STATIC ${STEREO_RENDER_SOURCES})
 target_link_libraries(stereorender_sanitized PUBLIC stereocore_sanitized PNG::PNG)
 add_executable(stereosaver-render-sanitized src/app/render_main.cpp)
 target_link_libraries(stereosaver-render-sanitized PRIVATE stereorender_sanitized)
@@ -87,7 +88,7 @@ endforeach()
 # code (following the screen, showing what window and surface share) under the sanitizers too.
 if(TARGET stereosaver AND TARGET xstress)
   add_executable(stereosaver-sanitized src/app/saver_main.cpp src/shell/sdl_window.cpp
-    src/shell/single_instance.cpp)
+    src/shell/sdl_common.cpp src/shell/single_instance.cpp)
   target_link_libraries(stereosaver-sanitized PRIVATE stereocore_sanitized SDL2::SDL2
     Threads::Threads X11::X11)
   foreach(case IN ITEMS resize copies)

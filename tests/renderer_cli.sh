@@ -35,6 +35,13 @@ expect 2 "ticks '0'" --ticks 0 --out "$dir/a.png"
 expect 2 "no output file" --scene 1
 expect 2 "needs a value" --out
 expect 2 "cannot write $dir/missing/a.png" --scene 1 --size 60x40 --out "$dir/missing/a.png"
+expect 2 "--contact-sheet draws every scene once; it takes no --scene" --contact-sheet "$dir/c.png" --scene 3
+expect 2 "it takes no --out" --contact-sheet "$dir/c.png" --out "$dir/a.png"
+expect 2 "it takes no --reveal" --contact-sheet "$dir/c.png" --reveal "$dir/r.png"
+expect 2 "--reveal and --out name the same file" --scene 1 --out "$dir/a.png" --reveal "$dir/a.png"
+expect 2 "reveal file name is empty" --scene 1 --out "$dir/a.png" --reveal ""
+expect 2 "cannot write $dir/missing/r.png" --scene 1 --size 60x40 --out "$dir/a.png" --reveal "$dir/missing/r.png"
+expect 2 "cannot write $dir/missing/c.png" --contact-sheet "$dir/missing/c.png" --size 60x40
 expect 2 "fps '0' is not a number from 1 to 240" --fps 0 --frames "$dir" --out "$dir/a.png"
 expect 2 "--fps needs --frames DIR" --fps 10 --out "$dir/a.png"
 expect 2 "cannot write $dir/missing/frame00001.png" --scene 1 --size 60x40 --out "$dir/a.png" \

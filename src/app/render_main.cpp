@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app/contact_sheet.hpp"
+#include "app/depth_reveal.hpp"
 #include "app/png_file.hpp"
 #include "app/render_options.hpp"
 #include "engine/tick.hpp"
@@ -122,8 +124,22 @@ int main(int argc, char** argv) {
 namespace {
 
 int render(const stereo::RenderOptions& o) {
+  if (!o.contactSheet.empty()) {
+    stereo::PngFile sheetPng(o.contactSheet);
+    if (!sheetPng.ok()) return fail(sheetPng.error());
+    const stereo::Image sheet =
+        stereo::renderContactSheet(o.seed, o.width, o.height, o.twipsPerPixel);
+    if (!sheetPng.commit(sheet.pixels.data(), sheet.width, sheet.height))
+      return fail(sheetPng.error());
+    return 0;
+  }
   stereo::PngFile png(o.out);
   if (!png.ok()) return fail(png.error());
+  std::unique_ptr<stereo::PngFile> revealPng;
+  if (!o.reveal.empty()) {
+    revealPng = std::make_unique<stereo::PngFile>(o.reveal);
+    if (!revealPng->ok()) return fail(revealPng->error());
+  }
 
   auto state = std::make_unique<stereo::SaverState>();
   stereo::FramebufferSurface surface(o.width, o.height, o.twipsPerPixel);
@@ -142,6 +158,12 @@ int render(const stereo::RenderOptions& o) {
     if (!frames->error().empty()) return fail(frames->error());
   }
   if (!png.commit(surface.pixels(), surface.width(), surface.height())) return fail(png.error());
+  if (revealPng) {
+    const stereo::Image reveal = stereo::revealImage(
+        stereo::matchRepeats(surface.pixels(), surface.width(), surface.height()));
+    if (!revealPng->commit(reveal.pixels.data(), reveal.width, reveal.height))
+      return fail(revealPng->error());
+  }
   return 0;
 }
 

@@ -11,6 +11,9 @@ namespace stereo {
 const char* const kRenderUsage =
     "usage: stereosaver-render --out FILE.png [--scene LIST] [--seed S] [--size WxH]\n"
     "                          [--ticks K] [--twips-per-pixel T] [--frames DIR [--fps F]]\n"
+    "                          [--reveal DEPTH.png]\n"
+    "       stereosaver-render --contact-sheet FILE.png [--seed S] [--size WxH]\n"
+    "                          [--twips-per-pixel T]\n"
     "       stereosaver-render --list\n"
     "\n"
     "Runs K ticks of the saver (default 1) back to back, unpaced, on a WxH surface\n"
@@ -25,6 +28,12 @@ const char* const kRenderUsage =
     "  --frames DIR         also write DIR/frame00001.png, ...: the picture as the saver's\n"
     "                       window shows it after each 1/F s of its paced drawing time\n"
     "  --fps F              frames per second for --frames, 1..240 (default 30)\n"
+    "  --reveal DEPTH.png   also write the depth seen in the last picture: how far to the\n"
+    "                       right each pixel's pattern repeats, near light, far dark, no\n"
+    "                       match red; the scale bar counts in periods (a sixth of the width)\n"
+    "  --contact-sheet FILE.png\n"
+    "                       write every scene, one fresh tick each from seed S at WxH, as\n"
+    "                       numbered thumbnails in one picture\n"
     "  --list               print every scene number and what it shows\n"
     "  --help               print this text\n";
 
@@ -70,7 +79,7 @@ std::string parseRenderOptions(const std::vector<std::string>& args, RenderOptio
     if (a == "--list") o.list = true;
   }
   if (o.help || o.list) return {};
-  bool fpsGiven = false;
+  bool fpsGiven = false, ticksGiven = false;
   for (std::size_t a = 0; a < args.size(); ++a) {
     const std::string_view opt = args[a];
     if (a + 1 >= args.size()) return "option " + shown(opt) + " needs a value (see --help)";
@@ -102,6 +111,7 @@ std::string parseRenderOptions(const std::vector<std::string>& args, RenderOptio
       if (!parseNumber(value, o.ticks) || o.ticks < 1 || o.ticks > 100000) {
         return "ticks " + shown(value) + " is not a number from 1 to 100000";
       }
+      ticksGiven = true;
     } else if (opt == "--twips-per-pixel") {
       if (!parseNumber(value, o.twipsPerPixel) || !(o.twipsPerPixel > 0) ||
           o.twipsPerPixel > 1440) {
@@ -117,11 +127,29 @@ std::string parseRenderOptions(const std::vector<std::string>& args, RenderOptio
         return "fps " + shown(value) + " is not a number from 1 to 240";
       }
       fpsGiven = true;
+    } else if (opt == "--reveal") {
+      if (value.empty()) return "reveal file name is empty";
+      o.reveal = value;
+    } else if (opt == "--contact-sheet") {
+      if (value.empty()) return "contact sheet file name is empty";
+      o.contactSheet = value;
     } else {
       return "unknown option " + shown(opt) + " (see --help)";
     }
   }
+  if (!o.contactSheet.empty()) {
+    const char* other = !o.out.empty()         ? "--out"
+                        : !o.scenes.empty()    ? "--scene"
+                        : ticksGiven           ? "--ticks"
+                        : !o.framesDir.empty() ? "--frames"
+                        : fpsGiven             ? "--fps"
+                        : !o.reveal.empty()    ? "--reveal"
+                                               : nullptr;
+    if (other) return std::string("--contact-sheet draws every scene once; it takes no ") + other;
+    return {};
+  }
   if (o.out.empty()) return "no output file given (--out FILE.png)";
+  if (o.reveal == o.out) return "--reveal and --out name the same file";
   if (fpsGiven && o.framesDir.empty()) return "--fps needs --frames DIR";
   return {};
 }

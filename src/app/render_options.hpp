@@ -19,6 +19,8 @@ struct RenderOptions {
   std::string out;
   std::string framesDir;  // empty: no frames
   int fps = 30;
+  std::string reveal;        // empty: no depth reveal of the last picture
+  std::string contactSheet;  // set: draw the contact sheet of every scene instead
   bool help = false;
   bool list = false;
 };

@@ -20,12 +20,6 @@
 
 namespace stereo {
 
-std::int64_t monotonicNow() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
-
 namespace {
 
 [[noreturn]] void noDisplay() {
@@ -39,49 +33,22 @@ int ignoreXError(Display*, XErrorEvent*) {
   return 0;
 }
 
-void sleepUntil(std::int64_t until) {
-  const timespec t{time_t(until / 1'000'000'000), long(until % 1'000'000'000)};
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) == EINTR) {
-  }
-}
-
-// Milliseconds to wait for `left` nanoseconds, at least 1 so that the wait blocks.
-int waitMillis(std::int64_t left) {
-  return int(std::clamp<std::int64_t>((left + 999'999) / 1'000'000, 1, 1'000'000));
-}
-
 }  // namespace
 
 Form1::Form1(const SingleInstance& instance)
     : instance_(instance), state_(std::make_unique<SaverState>()) {
-  // SDL's defaults suit games: a screen saver must let the system's idle timer run, must not send
-  // every update through OpenGL, and must not minimise when another window takes the focus.
-  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   // Without a window manager as well as with one: an override-redirect window that grabs the
   // keyboard and the pointer, and a first click that counts.
   SDL_SetHint(SDL_HINT_X11_FORCE_OVERRIDE_REDIRECT, "1");
   SDL_SetHint(SDL_HINT_GRAB_KEYBOARD, "1");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-  // SIGINT, SIGTERM and SIGHUP are close requests, delivered by the saver's own signal thread.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  // Only the drivers of a display that is named: trying the others prints their own complaints.
-  const char* x11 = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  const bool hasX11 = x11 && *x11, hasWayland = wayland && *wayland;
-  if (!hasX11 && !hasWayland) noDisplay();
-  if (hasX11 != hasWayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, hasX11 ? "x11" : "wayland");
   // A request that fails because of a race with the server (a window that went away as a key
   // ended the program) is no reason to die with a message: the X library would exit(1) on it.
   // Losing the connection itself still ends the program, through the library's own handler.
-  if (hasX11) XSetErrorHandler(ignoreXError);
-  // The video subsystem alone: joystick support would make the event wait poll every millisecond.
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) noDisplay();
+  XSetErrorHandler(ignoreXError);
+  // SIGINT, SIGTERM and SIGHUP are close requests, delivered by the saver's own signal thread.
+  if (!startVideo(false)) noDisplay();
   const char* driver = SDL_GetCurrentVideoDriver();
-  if (!driver || (std::strcmp(driver, "x11") != 0 && std::strcmp(driver, "wayland") != 0)) {
-    noDisplay();
-  }
   // Under X every key press the server delivers ends the saver, also one that SDL's record of held
   // keys would swallow: a key released while no window had the focus (as a key struck while the
   // window first appears can be) stays held in that record, and SDL then reports no further
@@ -169,7 +136,7 @@ void Form1::followScreen() {
 }
 
 void Form1::fitSurface() {
-  int w = windowRect_.w, h = windowRect_.h;
+  const int w = windowRect_.w, h = windowRect_.h;
   if (surface_ && surface_->width() == w && surface_->height() == h) return;
   auto next = std::make_unique<FramebufferSurface>(w, h, kTwipsPerPixel);
   if (surface_) {
@@ -269,67 +236,23 @@ void Form1::present() {
     surface_->takeDirty();
     return;
   }
-  if (SDL_MUSTLOCK(out)) SDL_LockSurface(out);
-  const SDL_PixelFormat* f = out->format;
-  const PixelLayout layout{f->Rshift, f->Gshift, f->Bshift, f->Amask};
-  const std::uint32_t* src = surface_->pixels();
-  const int pitch = surface_->width();
   // The window and the surface differ in size only for the rest of a tick in which the screen
   // changed size: what they share is shown.
-  const int w = std::min(out->w, surface_->width()), h = std::min(out->h, surface_->height());
-  auto convert = [&](PixelRect run) {
-    run.x1 = std::min(run.x1, w);
-    run.y1 = std::min(run.y1, h);
-    if (run.empty()) return false;
-    if (f->BytesPerPixel == 4) {
-      convertRect(src, pitch, out->pixels, out->pitch, run, layout);
-    } else {
-      convertOther(out, run);
-    }
-    return true;
-  };
   if (repaintAll_) {
     repaintAll_ = false;
     surface_->takeDirty();
     // A buffer larger than the surface is black beyond it until the next tick fills it.
-    if (out->w > w || out->h > h) SDL_FillRect(out, nullptr, SDL_MapRGB(f, 0, 0, 0));
-    convert(PixelRect{0, 0, w, h});
-    if (SDL_MUSTLOCK(out)) SDL_UnlockSurface(out);
+    const int w = std::min(out->w, surface_->width()), h = std::min(out->h, surface_->height());
+    if (out->w > w || out->h > h) SDL_FillRect(out, nullptr, SDL_MapRGB(out->format, 0, 0, 0));
+    convertArea(*surface_, out, PixelRect{0, 0, w, h});
     SDL_UpdateWindowSurface(window_);
     return;
   }
   // Only the blocks that changed are converted; each row of blocks goes to the screen as one
   // rectangle spanning its changes.
-  updates_.clear();
-  surface_->takeDirtyRuns([&](const PixelRect& changed) {
-    PixelRect run = changed;
-    if (!convert(run)) return;
-    run.x1 = std::min(run.x1, w);
-    run.y1 = std::min(run.y1, h);
-    if (!updates_.empty() && updates_.back().y == run.y0) {
-      SDL_Rect& row = updates_.back();
-      row.w = run.x1 - row.x;
-    } else {
-      updates_.push_back({run.x0, run.y0, run.x1 - run.x0, run.y1 - run.y0});
-    }
-  });
-  if (SDL_MUSTLOCK(out)) SDL_UnlockSurface(out);
-  if (!updates_.empty()) {
+  convertChanges(*surface_, out, updates_);
+  if (!updates_.empty())
     SDL_UpdateWindowSurfaceRects(window_, updates_.data(), int(updates_.size()));
-  }
-}
-
-// Window formats other than 32 bits per pixel (rare): one pixel at a time through SDL.
-void Form1::convertOther(SDL_Surface* out, const PixelRect& r) {
-  const SDL_PixelFormat* f = out->format;
-  for (int y = r.y0; y < r.y1; ++y) {
-    const std::uint32_t* s = surface_->pixels() + std::size_t(y) * std::size_t(surface_->width());
-    auto* row = static_cast<std::uint8_t*>(out->pixels) + std::size_t(y) * std::size_t(out->pitch);
-    for (int x = r.x0; x < r.x1; ++x) {
-      const Uint32 p = SDL_MapRGB(f, Uint8(s[x]), Uint8(s[x] >> 8), Uint8(s[x] >> 16));
-      std::memcpy(row + std::size_t(x) * f->BytesPerPixel, &p, f->BytesPerPixel);
-    }
-  }
 }
 
 void Form1::handlePendingEvents() {

@@ -12,6 +12,7 @@
 #include "engine/saver_state.hpp"
 #include "shell/core_pacer.hpp"
 #include "shell/framebuffer_surface.hpp"
+#include "shell/sdl_common.hpp"
 #include "shell/single_instance.hpp"
 
 namespace stereo {
@@ -53,7 +54,6 @@ class Form1 final : public Host {
   void followScreen();
   // Between ticks: a surface of the window's size, keeping the unit and pen the last tick left.
   void fitSurface();
-  void convertOther(SDL_Surface* out, const PixelRect& r);
   void handlePendingEvents();
   void handle(const SDL_Event& event);
   // Every exit rule ends here: cursor back, program ended at once with status 0.
@@ -74,8 +74,5 @@ class Form1 final : public Host {
   SDL_Rect windowRect_{0, 0, 0, 0};  // where the window was last put: the screen at that time
   bool repaintAll_ = false;          // the window's buffer is new: show the whole surface
 };
-
-// Monotonic wall-clock time in nanoseconds.
-std::int64_t monotonicNow();
 
 }  // namespace stereo

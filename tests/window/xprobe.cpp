@@ -1,11 +1,16 @@
 // xprobe: what the window tests and figures ask of the X server about the saver's window.
-//   xprobe window SECONDS          wait for the mapped window "Form1"; print x y width height
-//                                  override-redirect(0/1) and the screen's width and height
+//   xprobe window SECONDS [NAME]   wait for the mapped window "Form1" (or NAME); print x y width
+//                                  height override-redirect(0/1) and the screen's width and height
 //   xprobe cursor hidden|visible SECONDS   wait until the X Fixes cursor image is (not) empty
-//   xprobe close                   send WM_DELETE_WINDOW to "Form1", as a desktop's close does
-//   xprobe ping SECONDS            two _NET_WM_PING round trips: input sent before has been handled
+//   xprobe close [NAME]            send WM_DELETE_WINDOW to "Form1" (or NAME), as a desktop does
+//   xprobe create X Y W H          map a black top-level window that outlives xprobe; print its id
+//   xprobe destroy ID              destroy the window ID
+//   xprobe toplevels               number of mapped top-level windows
+//   xprobe count FILE.xwd X Y W H  non-black pixels inside and outside the rectangle
+//   xprobe colour FILE.xwd R G B   number of pixels of exactly that colour
+//   xprobe ping SECONDS [NAME]     two _NET_WM_PING round trips: input sent before has been handled
 //   xprobe count FILE.xwd          number of non-black pixels in an xwd screenshot
-//   xprobe figures PID SECONDS     frames shown and CPU while drawing and standing (XDamage)
+//   xprobe figures PID SECONDS [NAME]   frames shown and CPU while drawing and standing (XDamage)
 //   xprobe keyexit PID drawing|standing   press a key then; time until PID has ended
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -50,7 +55,10 @@ Display* open() {
   return d;
 }
 
-// The mapped top-level window named Form1, or None.
+// The name of the window looked for.
+const char* formName = "Form1";
+
+// The mapped top-level window named formName, or None.
 Window findForm(Display* d) {
   Window root = DefaultRootWindow(d), parent, *children = nullptr;
   unsigned n = 0;
@@ -59,7 +67,7 @@ Window findForm(Display* d) {
   for (unsigned i = 0; i < n && found == None; ++i) {
     char* name = nullptr;
     XWindowAttributes a;
-    if (XFetchName(d, children[i], &name) && name && std::strcmp(name, "Form1") == 0 &&
+    if (XFetchName(d, children[i], &name) && name && std::strcmp(name, formName) == 0 &&
         XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable) {
       found = children[i];
     }
@@ -74,7 +82,7 @@ Window waitForm(Display* d, double seconds) {
   for (;;) {
     if (Window w = findForm(d)) return w;
     if (now() > end) {
-      std::fprintf(stderr, "xprobe: no mapped window Form1 within %.1f s\n", seconds);
+      std::fprintf(stderr, "xprobe: no mapped window %s within %.1f s\n", formName, seconds);
       std::exit(1);
     }
     pause10ms();
@@ -169,28 +177,110 @@ std::uint32_t be32(const unsigned char* p) {
   return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
 }
 
-int count(const char* file) {
-  std::ifstream in(file, std::ios::binary);
-  std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)), {});
-  if (b.size() < 100) return 2;
-  const std::uint32_t header = be32(&b[0]), width = be32(&b[16]), height = be32(&b[20]);
-  const std::uint32_t byteOrder = be32(&b[28]), bpp = be32(&b[44]), pitch = be32(&b[48]);
-  const std::uint32_t ncolors = be32(&b[76]);
-  const std::size_t start = header + std::size_t(ncolors) * 12;
-  if (bpp != 32 || b.size() < start + std::size_t(pitch) * height) {
-    std::fprintf(stderr, "xprobe: expected a 32-bit xwd image\n");
-    return 2;
+// An xwd screenshot of 32 bits per pixel, read whole.
+struct Shot {
+  std::vector<unsigned char> b;
+  std::uint32_t width = 0, height = 0, byteOrder = 0, pitch = 0;
+  std::size_t start = 0;
+
+  bool load(const char* file) {
+    std::ifstream in(file, std::ios::binary);
+    b.assign(std::istreambuf_iterator<char>(in), {});
+    if (b.size() < 100) return false;
+    const std::uint32_t header = be32(&b[0]), bpp = be32(&b[44]), ncolors = be32(&b[76]);
+    width = be32(&b[16]);
+    height = be32(&b[20]);
+    byteOrder = be32(&b[28]);
+    pitch = be32(&b[48]);
+    start = header + std::size_t(ncolors) * 12;
+    if (bpp != 32 || b.size() < start + std::size_t(pitch) * height) {
+      std::fprintf(stderr, "xprobe: expected a 32-bit xwd image\n");
+      return false;
+    }
+    return true;
   }
-  long nonBlack = 0;
-  for (std::uint32_t y = 0; y < height; ++y) {
-    for (std::uint32_t x = 0; x < width; ++x) {
-      const unsigned char* p = &b[start + std::size_t(y) * pitch + std::size_t(x) * 4];
-      // Byte order 0 (LSBFirst) keeps blue, green, red in the first three bytes, 1 in the last.
-      const bool black = byteOrder == 0 ? (p[0] | p[1] | p[2]) == 0 : (p[1] | p[2] | p[3]) == 0;
-      nonBlack += !black;
+
+  // Red + 256 * green + 65536 * blue at x, y.
+  std::uint32_t at(std::uint32_t x, std::uint32_t y) const {
+    const unsigned char* p = &b[start + std::size_t(y) * pitch + std::size_t(x) * 4];
+    // Byte order 0 (LSBFirst) keeps blue, green, red in the first three bytes, 1 in the last.
+    return byteOrder == 0 ? p[2] | p[1] << 8 | p[0] << 16 : p[1] | p[2] << 8 | p[3] << 16;
+  }
+};
+
+// Non-black pixels: all of them, or those inside and those outside a rectangle.
+int count(int argc, char** argv) {
+  Shot shot;
+  if (!shot.load(argv[2])) return 2;
+  const bool rect = argc >= 7;
+  const long x0 = rect ? std::atol(argv[3]) : 0, y0 = rect ? std::atol(argv[4]) : 0;
+  const long x1 = rect ? x0 + std::atol(argv[5]) : 0, y1 = rect ? y0 + std::atol(argv[6]) : 0;
+  long inside = 0, outside = 0;
+  for (std::uint32_t y = 0; y < shot.height; ++y) {
+    for (std::uint32_t x = 0; x < shot.width; ++x) {
+      if (shot.at(x, y) == 0) continue;
+      const bool in = !rect || (long(x) >= x0 && long(x) < x1 && long(y) >= y0 && long(y) < y1);
+      ++(in ? inside : outside);
     }
   }
-  std::printf("%ld\n", nonBlack);
+  if (rect) {
+    std::printf("%ld %ld\n", inside, outside);
+  } else {
+    std::printf("%ld\n", inside);
+  }
+  return 0;
+}
+
+int colour(char** argv) {
+  Shot shot;
+  if (!shot.load(argv[2])) return 2;
+  const std::uint32_t want =
+      std::uint32_t(std::atoi(argv[3]) | std::atoi(argv[4]) << 8 | std::atoi(argv[5]) << 16);
+  long n = 0;
+  for (std::uint32_t y = 0; y < shot.height; ++y) {
+    for (std::uint32_t x = 0; x < shot.width; ++x)
+      n += shot.at(x, y) == want;
+  }
+  std::printf("%ld\n", n);
+  return 0;
+}
+
+// A plain black window, as a host makes one for its module; it stays when xprobe ends.
+int create(char** argv) {
+  Display* d = open();
+  const Window w =
+      XCreateSimpleWindow(d, DefaultRootWindow(d), std::atoi(argv[2]), std::atoi(argv[3]),
+                          unsigned(std::atoi(argv[4])), unsigned(std::atoi(argv[5])), 0, 0, 0);
+  XSetWindowAttributes a;
+  a.override_redirect = True;
+  XChangeWindowAttributes(d, w, CWOverrideRedirect, &a);
+  XStoreName(d, w, "host");
+  XMapWindow(d, w);
+  XSetCloseDownMode(d, RetainPermanent);
+  XSync(d, False);
+  std::printf("0x%lx\n", w);
+  XCloseDisplay(d);
+  return 0;
+}
+
+int destroy(const char* id) {
+  Display* d = open();
+  XDestroyWindow(d, Window(std::strtoul(id, nullptr, 0)));
+  XSync(d, False);
+  return 0;
+}
+
+int toplevels() {
+  Display* d = open();
+  Window root = DefaultRootWindow(d), parent, *children = nullptr;
+  unsigned n = 0, mapped = 0;
+  XQueryTree(d, root, &root, &parent, &children, &n);
+  for (unsigned i = 0; i < n; ++i) {
+    XWindowAttributes a;
+    if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable) ++mapped;
+  }
+  if (children) XFree(children);
+  std::printf("%u\n", mapped);
   return 0;
 }
 
@@ -345,13 +435,24 @@ int keyexit(int pid, const std::string& when) {
 int main(int argc, char** argv) {
   const std::string cmd = argc > 1 ? argv[1] : "";
   auto num = [&](int i, double fallback) { return argc > i ? std::atof(argv[i]) : fallback; };
+  if (((cmd == "window" || cmd == "ping") && argc > 3) || (cmd == "close" && argc > 2) ||
+      (cmd == "figures" && argc > 4)) {
+    formName = argv[argc - 1];
+  }
   if (cmd == "window") return window(num(2, 5));
   if (cmd == "cursor" && argc > 2) return cursor(argv[2], num(3, 5));
   if (cmd == "close") return closeRequest();
   if (cmd == "ping") return ping(num(2, 5));
-  if (cmd == "count" && argc > 2) return count(argv[2]);
+  if (cmd == "count" && argc > 2) return count(argc, argv);
+  if (cmd == "colour" && argc > 5) return colour(argv);
+  if (cmd == "create" && argc > 5) return create(argv);
+  if (cmd == "destroy" && argc > 2) return destroy(argv[2]);
+  if (cmd == "toplevels") return toplevels();
   if (cmd == "figures" && argc > 2) return figures(std::atoi(argv[2]), num(3, 10));
   if (cmd == "keyexit" && argc > 3) return keyexit(std::atoi(argv[2]), argv[3]);
-  std::fprintf(stderr, "usage: xprobe window|cursor|close|ping|count|figures|keyexit ...\n");
+  std::fprintf(
+      stderr,
+      "usage: xprobe "
+      "window|cursor|close|ping|count|colour|create|destroy|toplevels|figures|keyexit ...\n");
   return 2;
 }

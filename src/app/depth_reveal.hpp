@@ -1,0 +1,36 @@
+// The depth a viewer sees in a stereogram: for every pixel, how far to the right its pattern
+// repeats, found by matching colour values, and a grey-scale picture of it with a scale bar.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "app/image.hpp"
+
+namespace stereo {
+
+struct RepeatMap {
+  int width = 0, height = 0;
+  double period = 0;  // a sixth of the width, the field's repeat period, in pixels
+  int windowWidth = 0, windowHeight = 0;  // the matching window used
+  // Per pixel, row by row: the distance in pixels to the matching pattern one repeat to the
+  // right, to a fraction of a pixel; kNoMatch where no shift matched reliably.
+  std::vector<float> distance;
+  static constexpr float kNoMatch = -1.0f;
+
+  float at(int x, int y) const { return distance[std::size_t(y) * std::size_t(width) + x]; }
+};
+
+// Shifts from 0.7 to 2 periods are tried. Around each pixel a window of dots, wide and a few
+// rows high and sized from the picture's dot density to hold about 16 dots, is compared with the
+// same window that far to the right, colour for colour; the shortest shift that matches well wins.
+// Lines are matched by their own pixels: steep ones in a narrow window, horizontal runs by their
+// ends. threads = 0 uses every core.
+RepeatMap matchRepeats(const std::uint32_t* pixels, int width, int height, int threads = 0);
+
+// The grey-scale picture: near (a short repeat distance) light, far dark, pixels without a
+// reliable match in kNoMatchColour, and below the picture a strip with the scale bar.
+inline constexpr std::uint32_t kNoMatchColour = packRgb(150, 24, 24);
+Image revealImage(const RepeatMap& map);
+
+}  // namespace stereo

@@ -1,0 +1,45 @@
+// stereosaver-module: the saver's stereograms in a window a screen saver host hands over.
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/module_options.hpp"
+#include "shell/module_window.hpp"
+
+namespace {
+
+// What a host sends to stop its module (SIGTERM), and an interrupt or hang-up of the terminal a
+// trial runs in: each ends the module at once, wherever it is.
+void endAtOnce(int) {
+  _exit(0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  stereo::ModuleOptions options;
+  const std::string refusal =
+      stereo::parseModuleOptions(args, std::getenv("XSCREENSAVER_WINDOW"), options);
+  if (!refusal.empty()) {
+    std::fprintf(stderr, "stereosaver-module: %s\n", refusal.c_str());
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(stereo::kModuleUsage, stdout);
+    return 0;
+  }
+
+  struct sigaction action {};
+  action.sa_handler = endAtOnce;
+  sigemptyset(&action.sa_mask);
+  for (const int s : {SIGTERM, SIGINT, SIGHUP})
+    sigaction(s, &action, nullptr);
+
+  stereo::ModuleWindow window(options);
+  window.run();
+}

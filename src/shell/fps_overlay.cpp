@@ -1,0 +1,102 @@
+// Frame rate and load, in a 5 x 7 pixel font of the few characters they need.
+#include "shell/fps_overlay.hpp"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+namespace stereo {
+
+namespace {
+
+struct Glyph {
+  char c;
+  std::uint8_t rows[7];  // five pixels a row, the leftmost in bit 4
+};
+
+constexpr Glyph kGlyphs[] = {
+    {'0', {0x0E, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0E}},
+    {'1', {0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E}},
+    {'2', {0x0E, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1F}},
+    {'3', {0x1F, 0x02, 0x04, 0x02, 0x01, 0x11, 0x0E}},
+    {'4', {0x02, 0x06, 0x0A, 0x12, 0x1F, 0x02, 0x02}},
+    {'5', {0x1F, 0x10, 0x1E, 0x01, 0x01, 0x11, 0x0E}},
+    {'6', {0x06, 0x08, 0x10, 0x1E, 0x11, 0x11, 0x0E}},
+    {'7', {0x1F, 0x01, 0x02, 0x04, 0x08, 0x08, 0x08}},
+    {'8', {0x0E, 0x11, 0x11, 0x0E, 0x11, 0x11, 0x0E}},
+    {'9', {0x0E, 0x11, 0x11, 0x0F, 0x01, 0x02, 0x0C}},
+    {'.', {0x00, 0x00, 0x00, 0x00, 0x00, 0x0C, 0x0C}},
+    {':', {0x00, 0x0C, 0x0C, 0x00, 0x0C, 0x0C, 0x00}},
+    {'%', {0x18, 0x19, 0x02, 0x04, 0x08, 0x13, 0x03}},
+    {'F', {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x10}},
+    {'P', {0x1E, 0x11, 0x11, 0x1E, 0x10, 0x10, 0x10}},
+    {'S', {0x0F, 0x10, 0x10, 0x0E, 0x01, 0x01, 0x1E}},
+    {'L', {0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x1F}},
+    {'o', {0x00, 0x00, 0x0E, 0x11, 0x11, 0x11, 0x0E}},
+    {'a', {0x00, 0x00, 0x0E, 0x01, 0x0F, 0x11, 0x0F}},
+    {'d', {0x01, 0x01, 0x0D, 0x13, 0x11, 0x11, 0x0F}},
+};
+
+const Glyph* glyphFor(char c) {
+  for (const Glyph& g : kGlyphs) {
+    if (g.c == c) return &g;
+  }
+  return nullptr;  // a space, or anything else: nothing drawn
+}
+
+std::int64_t cpuNow() {
+  timespec t;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// Room for "Load: 100.0%" and a little more, two lines, a pixel of margin per side.
+constexpr int kColumns = 13, kCell = 6, kLine = 9;
+
+}  // namespace
+
+FpsOverlay::FpsOverlay(std::int64_t now)
+    : since_(now), nextUpdate_(now + 1'000'000'000), cpuSince_(cpuNow()) {}
+
+bool FpsOverlay::update(std::int64_t now) {
+  if (now < nextUpdate_) return false;
+  const std::int64_t cpu = cpuNow();
+  const double wall = double(now - since_);
+  const double fps = wall > 0 ? frames_ * 1e9 / wall : 0.0;
+  const double load = wall > 0 ? 100.0 * double(cpu - cpuSince_) / wall : 0.0;
+  std::snprintf(lines_[0], sizeof lines_[0], "FPS: %5.1f", fps < 999.9 ? fps : 999.9);
+  std::snprintf(lines_[1], sizeof lines_[1], "Load: %5.1f%%", load < 999.9 ? load : 999.9);
+  frames_ = 0;
+  since_ = now;
+  cpuSince_ = cpu;
+  nextUpdate_ = now + 1'000'000'000;
+  return true;
+}
+
+SDL_Rect FpsOverlay::draw(SDL_Surface* out) const {
+  // Twice the size on a window of ordinary size, the font's own in a small preview.
+  const int s = out->h >= 480 ? 2 : 1;
+  const SDL_Rect box{0, out->h - (2 * kLine + 3) * s, (kColumns * kCell + 3) * s,
+                     (2 * kLine + 3) * s};
+  SDL_FillRect(out, &box, SDL_MapRGB(out->format, kBoxGrey, kBoxGrey, kBoxGrey));
+  const Uint32 ink = SDL_MapRGB(out->format, 255, 255, 255);
+  for (int line = 0; line < 2; ++line) {
+    const int top = box.y + (2 + line * kLine) * s;
+    const std::size_t n = std::strlen(lines_[line]);
+    for (std::size_t i = 0; i < n; ++i) {
+      const Glyph* g = glyphFor(lines_[line][i]);
+      if (!g) continue;
+      const int left = box.x + (2 + int(i) * kCell) * s;
+      for (int y = 0; y < 7; ++y) {
+        for (int x = 0; x < 5; ++x) {
+          if (!(g->rows[y] >> (4 - x) & 1)) continue;
+          const SDL_Rect px{left + x * s, top + y * s, s, s};
+          SDL_FillRect(out, &px, ink);
+        }
+      }
+    }
+  }
+  return box;
+}
+
+}  // namespace stereo

@@ -1,0 +1,203 @@
+// The depth reveal's matcher on pictures whose repeat distances are known exactly: synthetic
+// fields, the box-shift square, the tilted plane and the wireframe cube; and the reveal picture.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "app/depth_reveal.hpp"
+#include "engine/random.hpp"
+#include "engine/tick.hpp"
+#include "test_support.hpp"
+
+namespace stereo {
+namespace {
+
+// A picture drawn by one tick of scene n, as the renderer draws it.
+std::vector<std::uint32_t> renderScene(int n, int width, int height, std::uint32_t seed = 7) {
+  auto state = std::make_unique<SaverState>();
+  FramebufferSurface surface(width, height);
+  testing::CountingHost host(seed);
+  runTick(*state, surface, host, n);
+  return {surface.pixels(), surface.pixels() + std::size_t(width) * std::size_t(height)};
+}
+
+// Random one-pixel dots, a fraction density of the pixels, in the seven bright colours; with a
+// period, every row repeats with it exactly.
+std::vector<std::uint32_t> dotField(int width, int height, double density, int period,
+                                    std::uint32_t seed = 3) {
+  Random r;
+  r.seed(seed);
+  std::vector<std::uint32_t> px(std::size_t(width) * std::size_t(height), 0);
+  const int span = period > 0 ? period : width;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < span; ++x) {
+      if (r.nextRandom() < density)
+        px[std::size_t(y * width + x)] = std::uint32_t(palette16(int(9 + 7 * r.nextRandom())));
+    }
+    for (int x = span; x < width; ++x)
+      px[std::size_t(y * width + x)] = px[std::size_t(y * width + x - span)];
+  }
+  return px;
+}
+
+// Of the pixels in [x0, x1) x [y0, y1): the share whose distance lies within tol of want(x, y).
+template <typename Want>
+double shareNear(const RepeatMap& m, int x0, int x1, int y0, int y1, double tol, Want want) {
+  long in = 0, all = 0;
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) {
+      ++all;
+      const float d = m.at(x, y);
+      in += d != RepeatMap::kNoMatch && std::abs(d - want(x, y)) <= tol;
+    }
+  }
+  return all ? double(in) / double(all) : 0;
+}
+
+double shareNear(const RepeatMap& m, int x0, int x1, int y0, int y1, double tol, double want) {
+  return shareNear(m, x0, x1, y0, y1, tol, [want](int, int) { return want; });
+}
+
+TEST(DepthReveal, AFlatFieldRepeatsOnePeriodOnAndTheLastPeriodHasNoPartner) {
+  // 600 wide: a period of 100, so shifts of 200 match too; the shorter one is the repeat.
+  const int w = 600, h = 120;
+  for (double density : {0.02, 0.2}) {
+    const auto px = dotField(w, h, density, 100);
+    const RepeatMap m = matchRepeats(px.data(), w, h);
+    const int rx = m.windowWidth / 2, ry = m.windowHeight / 2;
+    // A few sparse windows hold too few dots to say; none of the others is wrong.
+    const double right = shareNear(m, rx, w - 100 - rx, ry, h - ry, 0.25, 100.0);
+    const double matched = shareNear(m, rx, w - 100 - rx, ry, h - ry, 1e9, 0.0);
+    EXPECT_GT(right, 0.97) << density;
+    EXPECT_LT(matched - right, 0.001) << density;
+    // Past 5 periods nothing repeats further right; a stray chance match at most.
+    EXPECT_LT(shareNear(m, w - 100 + rx + 1, w, 0, h, 1000, 0.0), 0.02) << density;
+  }
+}
+
+TEST(DepthReveal, DotsThatNeverRepeatAndABlankPictureHaveNoMatch) {
+  const int w = 600, h = 120;
+  const auto noise = dotField(w, h, 0.05, 0);
+  const RepeatMap m = matchRepeats(noise.data(), w, h);
+  EXPECT_LT(shareNear(m, 0, w, 0, h, 1000, 0.0), 0.01);
+  const std::vector<std::uint32_t> blank(std::size_t(w) * h, 0);
+  const RepeatMap b = matchRepeats(blank.data(), w, h);
+  EXPECT_EQ(shareNear(b, 0, w, 0, h, 1000, 0.0), 0.0);
+}
+
+TEST(DepthReveal, SceneOneShowsTheSquareInTheFourthBandNearerAndItsNeighbourFarther) {
+  // The tile in band 3 from 3.1w to 4.1w holds the pattern shifted by 0.1w: its own repeat lies
+  // 0.9w on, while the stretch before it, from 2.1w to 3.0w, finds its pattern 1.1w on, inside
+  // the square. Everywhere else a repeat is one period on.
+  const int w = 960, h = 540;
+  const double p = w / 6.0, band = h / 6.0;
+  const auto px = renderScene(1, w, h);
+  const RepeatMap m = matchRepeats(px.data(), w, h);
+  const int mx = m.windowWidth / 2 + 2, my = m.windowHeight / 2 + 2;
+  const int top = int(3 * band) + my, bottom = int(4 * band) - my;
+  EXPECT_GT(shareNear(m, int(3.1 * p) + mx, int(4.1 * p) - mx, top, bottom, 1.0, 0.9 * p), 0.95);
+  EXPECT_GT(shareNear(m, int(2.1 * p) + mx, int(3.0 * p) - mx, top, bottom, 1.0, 1.1 * p), 0.95);
+  // Bands 1 and 5 are flat up to the last period, which has nothing to its right.
+  for (int b : {1, 5}) {
+    EXPECT_GT(
+        shareNear(m, mx, int(5 * p) - mx, int(b * band) + my, int((b + 1) * band) - my, 0.5, p),
+        0.97)
+        << "band " << b;
+  }
+}
+
+TEST(DepthReveal, SceneFifteenRampsSmoothlyFromOnePeriodAtTheTopToOnePointSixAtTheBottom) {
+  // Row y holds dots whose relative height lies in [y / H, (y + 1) / H), repeated with the
+  // period (SW / 6) * (0.6 * v + 1).
+  const int w = 960, h = 540;
+  const double p = w / 6.0;
+  const auto px = renderScene(15, w, h);
+  const RepeatMap m = matchRepeats(px.data(), w, h);
+  const int mx = m.windowWidth / 2 + 2, my = m.windowHeight / 2 + 1;
+  const auto want = [&](int, int y) { return p * (0.6 * (y + 0.5) / h + 1); };
+  // Right of 4 periods the longest repeats have no partner left on the surface.
+  EXPECT_GT(shareNear(m, mx, int(4 * p) - mx, my, h - my, 1.5, want), 0.95);
+  // And row by row: the middle of every tenth of the height sits on the ramp to a pixel.
+  for (int y = my; y < h - my; y += h / 10) {
+    std::vector<float> row;
+    for (int x = mx; x < int(4 * p) - mx; ++x) {
+      if (m.at(x, y) != RepeatMap::kNoMatch) row.push_back(m.at(x, y));
+    }
+    ASSERT_FALSE(row.empty()) << "row " << y;
+    std::nth_element(row.begin(), row.begin() + long(row.size() / 2), row.end());
+    EXPECT_NEAR(row[row.size() / 2], want(0, y), 1.0) << "row " << y;
+  }
+}
+
+TEST(DepthReveal, SceneTwentyOneShowsTheLargeSquareNearerThanTheFieldAndTheSmallOneInIt) {
+  // Copies of the large square lie 0.95 periods apart, those of the small one a whole period.
+  const int w = 960, h = 540;
+  const double p = w / 6.0;
+  const auto px = renderScene(21, w, h);
+  const RepeatMap m = matchRepeats(px.data(), w, h);
+  const double cx = w / 2.0, cy = h / 2.0;
+  const int largeTop = int(cy - h / 15.1) + 4, largeBottom = int(cy + h / 15.1) - 4;
+  for (int n = -1; n <= 1; ++n) {
+    const double r = n * 0.95 * p, o = n * p;
+    // Left and right edges, one pixel column each, away from the corners.
+    for (double x : {cx - w / 15.1 + r, cx + w / 15.1 + r}) {
+      EXPECT_GT(shareNear(m, int(x), int(x) + 1, largeTop, largeBottom, 1.0, 0.95 * p), 0.9)
+          << "large square edge at " << x;
+    }
+    const int smallTop = int(cy - h / 18.0) + 4, smallBottom = int(cy + h / 18.0) - 4;
+    for (double x : {cx - w / 18.0 + o, cx + w / 18.0 + o}) {
+      EXPECT_GT(shareNear(m, int(x), int(x) + 1, smallTop, smallBottom, 1.0, p), 0.9)
+          << "small square edge at " << x;
+    }
+    // The top edge, a horizontal line, is placed by its ends.
+    const int y = int(cy - h / 15.1);
+    const int x0 = int(cx - w / 15.1 + r) + 4, x1 = int(cx + w / 15.1 + r) - 4;
+    EXPECT_GT(shareNear(m, x0, x1, y, y + 1, 1.0, 0.95 * p), 0.9) << "top edge of copy " << n;
+  }
+}
+
+TEST(DepthReveal, ThePictureIsGreyNearLightFarDarkWithTheNoMatchColourAndAScaleBar) {
+  RepeatMap m;
+  m.width = 480;
+  m.height = 270;
+  m.period = 80;
+  m.distance.assign(std::size_t(480 * 270), 80.0f);
+  for (int y = 0; y < 270; ++y) {
+    for (int x = 0; x < 480; ++x) {
+      float& d = m.distance[std::size_t(y * 480 + x)];
+      if (x < 100) d = 72;              // near
+      if (x >= 200 && x < 300) d = 88;  // far
+      if (x >= 400) d = RepeatMap::kNoMatch;
+    }
+  }
+  const Image img = revealImage(m);
+  EXPECT_EQ(img.width, 480);
+  ASSERT_GT(img.height, 270);
+  const auto grey = [&](int x) {
+    const std::uint32_t c = img.at(x, 135);
+    EXPECT_EQ(redOf(c), greenOf(c));
+    EXPECT_EQ(greenOf(c), blueOf(c));
+    return redOf(c);
+  };
+  EXPECT_GT(grey(50), grey(150));
+  EXPECT_GT(grey(150), grey(250));
+  EXPECT_EQ(img.at(450, 135), kNoMatchColour);
+  // The strip below holds the gradient (every grey from near to far) and lettering.
+  int lightest = 0, darkest = 255;
+  for (int y = 270; y < img.height; ++y) {
+    for (int x = 0; x < img.width; ++x) {
+      const std::uint32_t c = img.at(x, y);
+      if (redOf(c) == greenOf(c) && greenOf(c) == blueOf(c) && redOf(c) > 0) {
+        lightest = std::max(lightest, redOf(c));
+        darkest = std::min(darkest, redOf(c));
+      }
+    }
+  }
+  EXPECT_GE(lightest, grey(50));
+  EXPECT_LE(darkest, grey(250));
+}
+
+}  // namespace
+}  // namespace stereo

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# The module's command line, before any display is asked for: --help prints the usage with
+# status 0; a bad argument or XSCREENSAVER_WINDOW gives one line on stderr and status 2; no display
+# at all gives one line and status 1.
+set -u
+module=$1
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+fail() {
+  echo "FAIL: $*"
+  exit 1
+}
+
+"$module" --help >"$tmp/out" 2>"$tmp/err" || fail "--help: status $?"
+grep -q -- '--window-id' "$tmp/out" && [ ! -s "$tmp/err" ] || fail "--help printed: $(cat "$tmp/out" "$tmp/err")"
+
+# refused STATUS WHAT [VAR=VALUE ...] -- ARGS...: one line beginning with the program's name.
+refused() {
+  local want=$1 what=$2 status
+  shift 2
+  local env=()
+  while [ "$1" != -- ]; do env+=("$1"); shift; done
+  shift
+  env -u DISPLAY -u WAYLAND_DISPLAY -u XSCREENSAVER_WINDOW "${env[@]}" "$module" "$@" \
+    >"$tmp/out" 2>"$tmp/err"
+  status=$?
+  [ "$status" -eq "$want" ] || fail "$what: status $status, not $want"
+  [ "$(wc -l <"$tmp/err")" -eq 1 ] && grep -q '^stereosaver-module: ' "$tmp/err" ||
+    fail "$what: said '$(cat "$tmp/err")'"
+  [ ! -s "$tmp/out" ] || fail "$what: wrote to stdout"
+  echo "$what: $(cat "$tmp/err")"
+}
+refused 2 "unknown option" -- --bogus
+refused 2 "window id missing" -- --root --window-id
+refused 2 "window id not a number" -- --window-id 12ab
+refused 2 "window id zero" -- --window-id 0
+refused 2 "window id negative" -- -window-id -5
+refused 2 "XSCREENSAVER_WINDOW not a number" XSCREENSAVER_WINDOW=screen -- --root
+refused 1 "no display" -- --root
+refused 1 "no display for the trial window" --
+echo "module_cli: ok"
