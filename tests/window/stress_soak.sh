@@ -15,7 +15,15 @@ first=$saver_pid
 saver_ready
 start_xvfb 640x480 OTHER
 
+# Resident memory in KiB: all of it, and the anonymous part (heap and stacks) in which a leak
+# would show; file pages grow by themselves as code that had not run yet (a rarer scene) is
+# first paged in.
 rss() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status"; }
+anon() { awk '/^RssAnon:/ {print $2}' "/proc/$1/status"; }
+# What the anonymous part may still grow by after the first minute: the high-water marks of SDL's
+# event queue and of the allocator. A leak of even a few bytes per pointer move or per tick
+# passes it within the run.
+slack=256
 
 "$xstress" wiggle $((run_for + 20)) >"$tmp/wiggle.out" &
 background+=($!)
@@ -23,6 +31,8 @@ start=$(date +%s)
 rss_start=$(rss "$first")
 rss_minute=
 rss_max=0
+anon_minute=
+anon_max=0
 copies=0
 worst=0
 while [ $(($(date +%s) - start)) -lt "$run_for" ]; do
@@ -38,12 +48,18 @@ while [ $(($(date +%s) - start)) -lt "$run_for" ]; do
     now=$(rss "$first")
     [ -n "$rss_minute" ] || rss_minute=$now
     [ "$now" -gt "$rss_max" ] && rss_max=$now
+    now=$(anon "$first")
+    [ -n "$anon_minute" ] || anon_minute=$now
+    [ "$now" -gt "$anon_max" ] && anon_max=$now
   fi
 done
 rss_end=$(rss "$first")
 echo "soak of $run_for s: $copies copies on the other display, each ended on its keys (slowest $worst ms)"
+anon_end=$(anon "$first")
 echo "resident memory of the first copy: $rss_start KiB at the start, $rss_minute KiB after a minute, at most $rss_max KiB after that, $rss_end KiB at the end"
-[ "$rss_max" -le "$rss_minute" ] || fail "resident memory grew after the first minute, from $rss_minute to $rss_max KiB"
+echo "of it anonymous (heap, stacks): $anon_minute KiB after a minute, at most $anon_max KiB after that, $anon_end KiB at the end"
+[ "$anon_max" -le $((anon_minute + slack)) ] ||
+  fail "anonymous memory grew after the first minute, from $anon_minute to $anon_max KiB"
 "$xprobe" keyexit "$first" drawing >"$tmp/keyexit" || fail "the first copy did not end on a key"
 cat "$tmp/keyexit"
 ms=$(awk '{print int($NF == "ms" ? $(NF-1) : $NF)}' "$tmp/keyexit")
