@@ -78,11 +78,14 @@ for mode in 1280x1024 640x480 1024x768; do
   read -r shotw shoth fewest < <("$xstress" grid "$tmp/shot.xwd" 6)
   [ "${shotw}x$shoth" = "$mode" ] || fail "$mode: screenshot is ${shotw}x$shoth"
   [ "$fewest" -gt 50 ] || fail "$mode: a sixth of the screen holds only $fewest lit pixels"
-  # The three guide dots: at a third, a half and two thirds of the width, a hundredth down.
+  # The three guide dots: at a third, a half and two thirds of the width, a hundredth down (a
+  # little further left after scene 2, whose period is a 6.1th of the width).
   for k in 2 3 4; do
-    gx=$((width * k / 6))
+    gx=$((width * k * 10 / 61))
+    gx1=$((width * k / 6))
     gy=$((height / 100))
-    "$xstress" white "$tmp/shot.xwd" "$gx" "$gy" || fail "$mode: no guide dot at ($gx, $gy)"
+    "$xstress" white "$tmp/shot.xwd" "$gx" "$gx1" "$gy" ||
+      fail "$mode: no guide dot between ($gx, $gy) and ($gx1, $gy)"
   done
   echo "$mode: window covers the screen, next tick drawn at the new size ($fewest lit pixels in the emptiest of 36 cells)"
 done

@@ -8,8 +8,9 @@
 //                                   (drawing) or shows none for 0.5 s after having shown some
 //   xstress nexttick SECONDS        wait for the end of the tick after the one now running
 //   xstress grid FILE.xwd N         the fewest non-black pixels in any cell of an N x N grid
-//   xstress white FILE.xwd X Y      0 when the 7 x 7 pixels around (X, Y) hold a dot of pen 5 in
-//                                   white (12 of its 21 pixels: a line drawn later may cross it)
+//   xstress white FILE.xwd X0 X1 Y  0 when the pixels from 3 left of X0 to 3 right of X1, 3 above
+//                                   to 3 below Y hold a dot of pen 5 in white (12 of its 21
+//                                   pixels: a line drawn later may cross it)
 //   xstress squat NAME...           listen on these abstract socket names until killed
 //   xstress focus                   where the keyboard goes now: none, pointer-root or a window
 #include <X11/Xlib.h>
@@ -252,11 +253,11 @@ int grid(const char* file, int n) {
   return 0;
 }
 
-int white(const char* file, int cx, int cy) {
+int white(const char* file, int x0, int x1, int cy) {
   const Shot shot(file);
   int count = 0;
   for (int y = cy - 3; y <= cy + 3; ++y)
-    for (int x = cx - 3; x <= cx + 3; ++x)
+    for (int x = x0 - 3; x <= x1 + 3; ++x)
       count += x >= 0 && y >= 0 && shot.at(std::uint32_t(x), std::uint32_t(y)) == 0xffffff;
   return count >= 12 ? 0 : 1;
 }
@@ -305,7 +306,8 @@ int main(int argc, char** argv) {
   if (cmd == "phase" && argc > 2) return phase(argv[2], num(3, 20));
   if (cmd == "nexttick") return nexttick(num(2, 60));
   if (cmd == "grid" && argc > 3) return grid(argv[2], std::atoi(argv[3]));
-  if (cmd == "white" && argc > 4) return white(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+  if (cmd == "white" && argc > 5)
+    return white(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
   if (cmd == "squat" && argc > 2) return squat(argc - 2, argv + 2);
   if (cmd == "focus") return focus();
   std::fprintf(stderr,
