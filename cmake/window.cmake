@@ -1,12 +1,14 @@
 # The saver window: the only target that sees SDL.
 find_package(SDL2 REQUIRED)
 find_package(Threads REQUIRED)
+# Under X the window follows the root window's size, which SDL does not report after a mode change.
+find_package(X11 REQUIRED)
 add_executable(stereosaver
   src/app/saver_main.cpp
   src/shell/sdl_window.cpp
   src/shell/sdl_common.cpp
   src/shell/single_instance.cpp)
-target_link_libraries(stereosaver PRIVATE stereocore SDL2::SDL2 Threads::Threads)
+target_link_libraries(stereosaver PRIVATE stereocore SDL2::SDL2 Threads::Threads X11::X11)
 
 # Converting the changed blocks for the screen is most of the saver's CPU time while it draws;
 # at -O3 the compiler turns the row loop into vector code (2.6 times faster on a full frame).

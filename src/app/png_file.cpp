@@ -6,12 +6,50 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 namespace stereo {
+
+namespace {
+
+// The temporary files in existence, where a signal handler can reach them without allocating.
+constexpr int kSlots = 4;
+char temps[kSlots][4096];
+volatile std::sig_atomic_t used[kSlots];
+
+int takeSlot(const std::string& name) {
+  if (name.size() >= sizeof temps[0]) return -1;
+  for (int k = 0; k < kSlots; ++k) {
+    if (used[k]) continue;
+    std::memcpy(temps[k], name.c_str(), name.size() + 1);
+    used[k] = 1;
+    return k;
+  }
+  return -1;
+}
+
+void freeSlot(int& slot) {
+  if (slot >= 0) used[slot] = 0;
+  slot = -1;
+}
+
+void onSignal(int signal) {
+  for (int k = 0; k < kSlots; ++k)
+    if (used[k]) unlink(temps[k]);
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+}  // namespace
+
+void PngFile::removeTemporariesOnSignals() {
+  for (const int s : {SIGINT, SIGTERM, SIGHUP})
+    std::signal(s, onSignal);
+}
 
 PngFile::PngFile(std::string path) : path_(std::move(path)) {
   temp_ = path_ + ".partXXXXXX";
@@ -24,6 +62,7 @@ PngFile::PngFile(std::string path) : path_(std::move(path)) {
     return;
   }
   temp_ = name.data();
+  slot_ = takeSlot(temp_);
   // mkstemp makes the file private; give the picture the permissions any new file would get.
   const mode_t mask = umask(0);
   umask(mask);
@@ -33,6 +72,7 @@ PngFile::PngFile(std::string path) : path_(std::move(path)) {
 PngFile::~PngFile() {
   if (fd_ >= 0) close(fd_);
   if (!temp_.empty()) unlink(temp_.c_str());
+  freeSlot(slot_);
 }
 
 bool PngFile::commit(const std::uint32_t* pixels, int width, int height) {
@@ -78,6 +118,7 @@ bool PngFile::commit(const std::uint32_t* pixels, int width, int height) {
     return false;
   }
   temp_.clear();
+  freeSlot(slot_);
   return true;
 }
 

@@ -23,9 +23,14 @@ class PngFile {
   // the file into place. Returns false with error() set on failure.
   bool commit(const std::uint32_t* pixels, int width, int height);
 
+  // From now on SIGINT, SIGTERM and SIGHUP remove every temporary file still open before they
+  // end the program as they would have.
+  static void removeTemporariesOnSignals();
+
  private:
   std::string path_, temp_, error_;
   int fd_ = -1;
+  int slot_ = -1;  // where the signal handler finds temp_, or -1
 };
 
 }  // namespace stereo

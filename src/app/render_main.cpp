@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,8 @@
 namespace {
 
 int fail(const std::string& message) {
-  std::fprintf(stderr, "stereosaver-render: %s\n", message.c_str());
+  // One line whatever the message quotes (a path may hold a newline).
+  std::fprintf(stderr, "stereosaver-render: %s\n", stereo::printable(message).c_str());
   return 2;
 }
 
@@ -88,7 +90,15 @@ class FrameWriter {
 
 }  // namespace
 
+namespace {
+
+int render(const stereo::RenderOptions& o);
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  // Interrupted, the renderer leaves no half-written picture behind.
+  stereo::PngFile::removeTemporariesOnSignals();
   stereo::RenderOptions o;
   const std::string error = stereo::parseRenderOptions({argv + 1, argv + argc}, o);
   if (!error.empty()) return fail(error);
@@ -102,7 +112,18 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
+  try {
+    return render(o);
+  } catch (const std::bad_alloc&) {
+    // Unwound by now: the temporary file is gone, as after any refusal.
+    return fail("not enough memory to render " + std::to_string(o.width) + "x" +
+                std::to_string(o.height));
+  }
+}
 
+namespace {
+
+int render(const stereo::RenderOptions& o) {
   if (!o.contactSheet.empty()) {
     stereo::PngFile sheetPng(o.contactSheet);
     if (!sheetPng.ok()) return fail(sheetPng.error());
@@ -145,3 +166,5 @@ int main(int argc, char** argv) {
   }
   return 0;
 }
+
+}  // namespace

@@ -47,7 +47,31 @@ bool parseNumber(std::string_view text, T& value) {
   return ec == std::errc() && ptr == end;
 }
 
+// An argument echoed in a refusal: quoted, on one line, at most 80 bytes of it.
+std::string shown(std::string_view text) {
+  return "'" + printable(text, 80) + "'";
+}
+
 }  // namespace
+
+std::string printable(std::string_view text, std::size_t limit) {
+  std::string out;
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    if (k == limit) return out + "...";
+    const auto c = static_cast<unsigned char>(text[k]);
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c < 0x20 || c == 0x7f) {
+      const char* hex = "0123456789abcdef";
+      out += {'\\', 'x', hex[c >> 4], hex[c & 15]};
+    } else {
+      out += char(c);
+    }
+  }
+  return out;
+}
 
 std::string parseRenderOptions(const std::vector<std::string>& args, RenderOptions& o) {
   for (const std::string& a : args) {
@@ -58,7 +82,7 @@ std::string parseRenderOptions(const std::vector<std::string>& args, RenderOptio
   bool fpsGiven = false, ticksGiven = false;
   for (std::size_t a = 0; a < args.size(); ++a) {
     const std::string_view opt = args[a];
-    if (a + 1 >= args.size()) return "option " + std::string(opt) + " needs a value (see --help)";
+    if (a + 1 >= args.size()) return "option " + shown(opt) + " needs a value (see --help)";
     const std::string_view value = args[++a];
     if (opt == "--scene") {
       o.scenes.clear();
@@ -68,31 +92,30 @@ std::string parseRenderOptions(const std::vector<std::string>& args, RenderOptio
         const std::string_view item = value.substr(start, comma - start);
         int n = 0;
         if (!parseNumber(item, n) || n < 1 || n > kSceneCount) {
-          return "scene '" + std::string(item) + "' is not a number from 1 to 54";
+          return "scene " + shown(item) + " is not a number from 1 to 54";
         }
         o.scenes.push_back(n);
         if (comma == std::string_view::npos) break;
         start = comma + 1;
       }
     } else if (opt == "--seed") {
-      if (!parseNumber(value, o.seed))
-        return "seed '" + std::string(value) + "' is not 0..4294967295";
+      if (!parseNumber(value, o.seed)) return "seed " + shown(value) + " is not 0..4294967295";
     } else if (opt == "--size") {
       const std::size_t x = value.find('x');
       if (x == std::string_view::npos || !parseNumber(value.substr(0, x), o.width) ||
           !parseNumber(value.substr(x + 1), o.height) || o.width < 1 || o.height < 1 ||
           o.width > 16384 || o.height > 16384) {
-        return "size '" + std::string(value) + "' is not WxH with each side 1..16384";
+        return "size " + shown(value) + " is not WxH with each side 1..16384";
       }
     } else if (opt == "--ticks") {
       if (!parseNumber(value, o.ticks) || o.ticks < 1 || o.ticks > 100000) {
-        return "ticks '" + std::string(value) + "' is not a number from 1 to 100000";
+        return "ticks " + shown(value) + " is not a number from 1 to 100000";
       }
       ticksGiven = true;
     } else if (opt == "--twips-per-pixel") {
       if (!parseNumber(value, o.twipsPerPixel) || !(o.twipsPerPixel > 0) ||
           o.twipsPerPixel > 1440) {
-        return "twips per pixel '" + std::string(value) + "' is not a number above 0 up to 1440";
+        return "twips per pixel " + shown(value) + " is not a number above 0 up to 1440";
       }
     } else if (opt == "--out") {
       o.out = value;
@@ -101,7 +124,7 @@ std::string parseRenderOptions(const std::vector<std::string>& args, RenderOptio
       o.framesDir = value;
     } else if (opt == "--fps") {
       if (!parseNumber(value, o.fps) || o.fps < 1 || o.fps > 240) {
-        return "fps '" + std::string(value) + "' is not a number from 1 to 240";
+        return "fps " + shown(value) + " is not a number from 1 to 240";
       }
       fpsGiven = true;
     } else if (opt == "--reveal") {
@@ -111,7 +134,7 @@ std::string parseRenderOptions(const std::vector<std::string>& args, RenderOptio
       if (value.empty()) return "contact sheet file name is empty";
       o.contactSheet = value;
     } else {
-      return "unknown option '" + std::string(opt) + "' (see --help)";
+      return "unknown option " + shown(opt) + " (see --help)";
     }
   }
   if (!o.contactSheet.empty()) {

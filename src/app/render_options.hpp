@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "shell/framebuffer_surface.hpp"
@@ -29,5 +30,9 @@ struct RenderOptions {
 std::string parseRenderOptions(const std::vector<std::string>& args, RenderOptions& options);
 
 extern const char* const kRenderUsage;
+
+// Text as a one-line message shows it: control characters written as \n, \t or \xNN, and cut
+// after `limit` bytes with "..." so that a huge argument does not become a huge message.
+std::string printable(std::string_view text, std::size_t limit = std::string_view::npos);
 
 }  // namespace stereo

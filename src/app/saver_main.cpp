@@ -41,6 +41,7 @@ int main() {
 
   const stereo::SingleInstance instance(stereo::SingleInstance::displayScope());
   if (instance.alreadyRunning()) return 0;
+  std::thread([&instance] { instance.serveCheckers(); }).detach();
 
   stereo::Form1 form(instance);
   std::thread(forwardCloseSignals).detach();

@@ -1,6 +1,8 @@
 // Form1 over SDL2.
 #include "shell/sdl_window.hpp"
 
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +29,10 @@ namespace {
   std::exit(1);
 }
 
+int ignoreXError(Display*, XErrorEvent*) {
+  return 0;
+}
+
 }  // namespace
 
 Form1::Form1(const SingleInstance& instance)
@@ -36,21 +42,21 @@ Form1::Form1(const SingleInstance& instance)
   SDL_SetHint(SDL_HINT_X11_FORCE_OVERRIDE_REDIRECT, "1");
   SDL_SetHint(SDL_HINT_GRAB_KEYBOARD, "1");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // A request that fails because of a race with the server (a window that went away as a key
+  // ended the program) is no reason to die with a message: the X library would exit(1) on it.
+  // Losing the connection itself still ends the program, through the library's own handler.
+  XSetErrorHandler(ignoreXError);
   // SIGINT, SIGTERM and SIGHUP are close requests, delivered by the saver's own signal thread.
   if (!startVideo(false)) noDisplay();
   const char* driver = SDL_GetCurrentVideoDriver();
+  // Under X every key press the server delivers ends the saver, also one that SDL's record of held
+  // keys would swallow: a key released while no window had the focus (as a key struck while the
+  // window first appears can be) stays held in that record, and SDL then reports no further
+  // press of it.
+  if (std::strcmp(driver, "x11") == 0) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 
   // The whole screen: every monitor of it.
-  SDL_Rect screen{0, 0, 0, 0};
-  for (int d = 0; d < SDL_GetNumVideoDisplays(); ++d) {
-    SDL_Rect bounds;
-    if (SDL_GetDisplayBounds(d, &bounds) != 0) continue;
-    if (screen.w == 0) {
-      screen = bounds;
-    } else {
-      SDL_UnionRect(&screen, &bounds, &screen);
-    }
-  }
+  const SDL_Rect screen = screenRect();
   if (screen.w <= 0 || screen.h <= 0) noDisplay();
   Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP |
                  SDL_WINDOW_SKIP_TASKBAR;
@@ -58,21 +64,26 @@ Form1::Form1(const SingleInstance& instance)
   if (std::strcmp(driver, "wayland") == 0) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   window_ = SDL_CreateWindow("Form1", screen.x, screen.y, screen.w, screen.h, flags);
   if (!window_) noDisplay();
+  windowRect_ = screen;
   SDL_StopTextInput();
   SDL_SetCursor(SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_CROSSHAIR));
 
-  int w = 0, h = 0;
-  SDL_GetWindowSize(window_, &w, &h);
-  surface_ = std::make_unique<FramebufferSurface>(w, h, kTwipsPerPixel);
-  surface_->setBackgroundColor(rgb(0, 0, 0));
-  surface_->setCosts(kOperationCosts);
-  updates_.reserve(std::size_t(h / FramebufferSurface::kBlock + 1));
+  fitSurface();
 
   // Hidden before the window first appears, so that the crosshair never flashes.
   SDL_ShowCursor(SDL_DISABLE);
   SDL_ShowWindow(window_);
   SDL_RaiseWindow(window_);
   SDL_SetWindowInputFocus(window_);
+  // SDL takes the focus to revert to none, which leaves no window with the keyboard once the
+  // saver has gone (without a window manager nothing gives it back): keys struck then, also by a
+  // copy starting right after, would reach no one. Reverting to the window under the pointer is
+  // the server's own default.
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
+    XSetInputFocus(info.info.x11.display, info.info.x11.window, RevertToPointerRoot, CurrentTime);
+  }
   SDL_SetWindowKeyboardGrab(window_, SDL_TRUE);
   SDL_SetWindowMouseGrab(window_, SDL_TRUE);
   // Black at load: the cleared buffer, all of it shown.
@@ -83,6 +94,65 @@ Form1::Form1(const SingleInstance& instance)
   surface_->setChargeLimit(pacer_.limit(), onFrameBoundary, this);
   // Timer1's first period.
   nextTick_ = monotonicNow() + 10'000'000;
+}
+
+SDL_Rect Form1::screenRect() const {
+  // SDL reads the monitors' layout once, at start-up; under X the root window is the screen as it
+  // is now, also after a change of mode.
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (window_ && SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
+    Window root = None;
+    int x = 0, y = 0;
+    unsigned w = 0, h = 0, border = 0, depth = 0;
+    Display* d = info.info.x11.display;
+    if (XGetGeometry(d, DefaultRootWindow(d), &root, &x, &y, &w, &h, &border, &depth)) {
+      return {0, 0, int(w), int(h)};
+    }
+  }
+  SDL_Rect screen{0, 0, 0, 0};
+  for (int d = 0; d < SDL_GetNumVideoDisplays(); ++d) {
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(d, &bounds) != 0) continue;
+    if (screen.w == 0) {
+      screen = bounds;
+    } else {
+      SDL_UnionRect(&screen, &bounds, &screen);
+    }
+  }
+  return screen;
+}
+
+void Form1::followScreen() {
+  const SDL_Rect screen = screenRect();
+  if (screen.w <= 0 || screen.h <= 0 || SDL_RectEquals(&screen, &windowRect_)) return;
+  windowRect_ = screen;
+  SDL_SetWindowPosition(window_, screen.x, screen.y);
+  SDL_SetWindowSize(window_, screen.w, screen.h);
+  SDL_RaiseWindow(window_);
+  // The window's buffer is made anew at the new size: what is drawn so far goes into it at once.
+  repaintAll_ = true;
+  present();
+}
+
+void Form1::fitSurface() {
+  const int w = windowRect_.w, h = windowRect_.h;
+  if (surface_ && surface_->width() == w && surface_->height() == h) return;
+  auto next = std::make_unique<FramebufferSurface>(w, h, kTwipsPerPixel);
+  if (surface_) {
+    next->setScaleMode(surface_->scaleMode());
+    next->setPenWidth(surface_->penWidth());
+  }
+  next->setBackgroundColor(rgb(0, 0, 0));
+  next->setCosts(kOperationCosts);
+  surface_ = std::move(next);
+  updates_.reserve(std::size_t(h / FramebufferSurface::kBlock + 1));
+  // The falling overlays' copy of the screen, at the size they will give it: taken now, the
+  // memory a long run holds stays the same from its first minute on.
+  state_->sizeScreenCopy(long(w) + 1, long(h) + 1);
+  // Black until the tick's first dots; shown in full, as the window's buffer may be new too.
+  surface_->clear();
+  repaintAll_ = true;
 }
 
 void Form1::rearmTimer(int milliseconds) {
@@ -112,6 +182,9 @@ void Form1::run() {
 
 void Form1::runTickNow() {
   instance_.dropCheckers();
+  // A change of screen size seen since the last tick: this tick draws at the new size.
+  followScreen();
+  fitSurface();
   pacer_.restart(surface_->charged(), monotonicNow());
   surface_->setChargeLimit(pacer_.limit(), onFrameBoundary, this);
   // An expiry that falls due while the tick runs is deferred to the loop above: ticks never nest.
@@ -159,8 +232,20 @@ void Form1::waitForInput(std::int64_t until) {
 
 void Form1::present() {
   SDL_Surface* out = SDL_GetWindowSurface(window_);
-  if (!out || out->w < surface_->width() || out->h < surface_->height()) {
+  if (!out) {
     surface_->takeDirty();
+    return;
+  }
+  // The window and the surface differ in size only for the rest of a tick in which the screen
+  // changed size: what they share is shown.
+  if (repaintAll_) {
+    repaintAll_ = false;
+    surface_->takeDirty();
+    // A buffer larger than the surface is black beyond it until the next tick fills it.
+    const int w = std::min(out->w, surface_->width()), h = std::min(out->h, surface_->height());
+    if (out->w > w || out->h > h) SDL_FillRect(out, nullptr, SDL_MapRGB(out->format, 0, 0, 0));
+    convertArea(*surface_, out, PixelRect{0, 0, w, h});
+    SDL_UpdateWindowSurface(window_);
     return;
   }
   // Only the blocks that changed are converted; each row of blocks goes to the screen as one
@@ -184,8 +269,27 @@ void Form1::handle(const SDL_Event& event) {
       endProgram();
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) endProgram();
-      // What the window showed is still in its buffer: show it again after an exposure.
-      if (event.window.event == SDL_WINDOWEVENT_EXPOSED) SDL_UpdateWindowSurface(window_);
+      // A new size of the window's buffer: all of the surface goes into it, now, so that the
+      // new buffer never shows what it held before, also while a picture stands.
+      if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        repaintAll_ = true;
+        present();
+      }
+      // What the window showed is still in its buffer: show it again after an exposure. A change
+      // of screen size shows up here too (SDL reports no event of its own for it).
+      if (event.window.event == SDL_WINDOWEVENT_EXPOSED) {
+        SDL_UpdateWindowSurface(window_);
+        followScreen();
+      }
+      return;
+    case SDL_DISPLAYEVENT:
+      followScreen();
+      return;
+    case SDL_SYSWMEVENT:
+      if (event.syswm.msg->subsystem == SDL_SYSWM_X11 &&
+          event.syswm.msg->msg.x11.event.type == KeyPress) {
+        endProgram();
+      }
       return;
     case SDL_MOUSEMOTION: {
       // MouseMove: the position in the surface's current unit.

@@ -48,6 +48,12 @@ class Form1 final : public Host {
   static void onFrameBoundary(void* self) { static_cast<Form1*>(self)->frameBoundary(); }
   void frameBoundary();
   void present();
+  // The whole screen now, every monitor of it.
+  SDL_Rect screenRect() const;
+  // Moves and sizes the window over the screen when the screen has changed size.
+  void followScreen();
+  // Between ticks: a surface of the window's size, keeping the unit and pen the last tick left.
+  void fitSurface();
   void handlePendingEvents();
   void handle(const SDL_Event& event);
   // Every exit rule ends here: cursor back, program ended at once with status 0.
@@ -65,6 +71,8 @@ class Form1 final : public Host {
   std::vector<SDL_Rect> updates_;  // one per row of changed blocks, reused frame after frame
   bool inYield_ = false;
   bool eventsDue_ = false;
+  SDL_Rect windowRect_{0, 0, 0, 0};  // where the window was last put: the screen at that time
+  bool repaintAll_ = false;          // the window's buffer is new: show the whole surface
 };
 
 }  // namespace stereo

@@ -1,6 +1,7 @@
 // The one-copy check over abstract-namespace Unix sockets.
 #include "shell/single_instance.hpp"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -76,7 +77,7 @@ SingleInstance::SingleInstance(const std::string& scope) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return;  // cannot check: run
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), len) == 0) {
-      if (::listen(fd, 64) == 0) {
+      if (::listen(fd, SOMAXCONN) == 0) {
         fd_ = fd;
       } else {
         ::close(fd);
@@ -107,6 +108,19 @@ void SingleInstance::dropCheckers() const {
     const int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (c < 0) return;
     ::close(c);
+  }
+}
+
+void SingleInstance::serveCheckers() const {
+  if (fd_ < 0) return;
+  for (;;) {
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (p.revents & (POLLNVAL | POLLERR)) return;
+    dropCheckers();
   }
 }
 

@@ -23,6 +23,10 @@ class SingleInstance {
   int socket() const { return fd_; }
   // Accepts and drops the connections that later copies made to check, so the queue never fills.
   void dropCheckers() const;
+  // Drops each checker's connection as it comes, for ever: run on a thread of its own, so that a
+  // burst of later copies between two ticks cannot fill the queue (a copy that finds the queue
+  // full cannot tell whose it is, takes the next name and would run beside this one).
+  void serveCheckers() const;
 
   // The abstract socket name (without the leading zero byte) tried k-th for this user and scope.
   static std::string nameFor(const std::string& scope, int k);

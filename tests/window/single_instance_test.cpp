@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace stereo {
 namespace {
@@ -45,6 +46,19 @@ TEST(SingleInstance, ManyChecksDoNotFillTheQueue) {
     const SingleInstance later(s);
     ASSERT_TRUE(later.alreadyRunning()) << "check " << k;
     if (k % 50 == 0) first.dropCheckers();
+  }
+}
+
+TEST(SingleInstance, ABurstOfChecksAllFindTheFirstWhileItServesThem) {
+  const std::string s = scope("burst");
+  // Held to the end of the process, as the saver holds its claim.
+  const auto* first = new SingleInstance(s);
+  ASSERT_FALSE(first->alreadyRunning());
+  std::thread([first] { first->serveCheckers(); }).detach();
+  // More checks than the largest listening queue holds, with no tick in between to drop them.
+  for (int k = 1; k <= 10000; ++k) {
+    const SingleInstance later(s);
+    ASSERT_TRUE(later.alreadyRunning()) << "check " << k;
   }
 }
 

@@ -1,0 +1,101 @@
+# A second copy of the core built with AddressSanitizer and UndefinedBehaviorSanitizer, and the
+# tests that run every scene at every size through it (label sanitize). GCC leaves float-to-int
+# conversions out of "undefined"; they are asked for by name, since the surface turns every
+# coordinate into a pixel index that way. Any report ends the run with a failure.
+include(CheckCXXSourceCompiles)
+
+# The plain renderer out of memory and interrupted (ASan's own reservations rule out a memory
+# limit for the sanitized copy).
+add_test(NAME renderer_limits
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/renderer_limits.sh $<TARGET_FILE:stereosaver-render>)
+set_tests_properties(renderer_limits PROPERTIES LABELS unit TIMEOUT 120)
+
+set(STEREO_SANITIZE_FLAGS
+  -fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all
+  -fno-omit-frame-pointer)
+set(CMAKE_REQUIRED_FLAGS ${STEREO_SANITIZE_FLAGS})
+set(CMAKE_REQUIRED_LINK_OPTIONS ${STEREO_SANITIZE_FLAGS})
+list(JOIN STEREO_SANITIZE_FLAGS " " CMAKE_REQUIRED_FLAGS)
+check_cxx_source_compiles("int main() { return 0; }" STEREO_SANITIZERS_WORK)
+unset(CMAKE_REQUIRED_FLAGS)
+unset(CMAKE_REQUIRED_LINK_OPTIONS)
+if(NOT STEREO_SANITIZERS_WORK)
+  add_test(NAME sanitize_toolchain COMMAND sh -c
+    "echo 'the compiler cannot build with -fsanitize=address,undefined (libasan, libubsan)'; exit 1")
+  set_tests_properties(sanitize_toolchain PROPERTIES LABELS sanitize)
+  return()
+endif()
+
+add_library(stereocore_sanitized STATIC ${CORE_SOURCES})
+target_include_directories(stereocore_sanitized PUBLIC src)
+target_compile_options(stereocore_sanitized PUBLIC ${STEREO_SANITIZE_FLAGS})
+target_link_options(stereocore_sanitized PUBLIC ${STEREO_SANITIZE_FLAGS})
+
+add_executable(scene_matrix tests/sanitize/scene_matrix.cpp)
+target_link_libraries(scene_matrix PRIVATE stereocore_sanitized)
+
+# The renderer over the sanitized core, for hostile command lines run as a user runs them.
+get_target_property(STEREO_RENDER_SOURCES stereorender SOURCES)
+add_library(stereorender_sanitized STATIC ${STEREO_RENDER_SOURCES})
+target_link_libraries(stereorender_sanitized PUBLIC stereocore_sanitized PNG::PNG)
+add_executable(stereosaver-render-sanitized src/app/render_main.cpp)
+target_link_libraries(stereosaver-render-sanitized PRIVATE stereorender_sanitized)
+
+# The parser alone, fed generated hostile command lines.
+add_executable(options_fuzz tests/sanitize/options_fuzz.cpp)
+target_link_libraries(options_fuzz PRIVATE stereorender_sanitized)
+
+set(STEREO_SANITIZE_ENV
+  "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:exitcode=1"
+  "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+add_test(NAME sanitize_hostile_args
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/sanitize/hostile_args.sh
+          $<TARGET_FILE:stereosaver-render-sanitized>)
+add_test(NAME sanitize_options_fuzz COMMAND options_fuzz 200000)
+set_tests_properties(sanitize_hostile_args sanitize_options_fuzz PROPERTIES
+  LABELS sanitize TIMEOUT 300 ENVIRONMENT "${STEREO_SANITIZE_ENV}")
+
+# Every scene, both seeds, in twips as the saver starts and in pixels after scene 43, one test per
+# size so that ctest -j spreads them; the largest size is split by unit. Then ticks of random
+# scenes back to back, their state carried over.
+set(STEREO_MATRIX_SEEDS 7,2026)
+set(STEREO_MATRIX_CASES
+  "tiny 0x0,0x30,30x0,1x1,2x3,41x29,42x30 twips,pixels"
+  "640x480 640x480 twips,pixels"
+  "1366x768 1366x768 twips,pixels"
+  "1920x1080 1920x1080 twips,pixels"
+  "3840x2160 3840x2160 twips,pixels"
+  "7680x4320_twips 7680x4320 twips"
+  "7680x4320_pixels 7680x4320 pixels")
+foreach(entry IN LISTS STEREO_MATRIX_CASES)
+  separate_arguments(parts UNIX_COMMAND "${entry}")
+  list(GET parts 0 name)
+  list(GET parts 1 sizes)
+  list(GET parts 2 units)
+  add_test(NAME sanitize_scenes_${name}
+    COMMAND scene_matrix cases --sizes ${sizes} --seeds ${STEREO_MATRIX_SEEDS} --units ${units})
+  set_tests_properties(sanitize_scenes_${name} PROPERTIES
+    LABELS sanitize TIMEOUT 900 ENVIRONMENT "${STEREO_SANITIZE_ENV}")
+endforeach()
+foreach(size IN ITEMS 1920x1080 41x29)
+  add_test(NAME sanitize_soak_${size}
+    COMMAND scene_matrix soak --sizes ${size} --seeds 20261222 --ticks 300)
+  set_tests_properties(sanitize_soak_${size} PROPERTIES
+    LABELS sanitize TIMEOUT 900 ENVIRONMENT "${STEREO_SANITIZE_ENV}")
+endforeach()
+
+# The saver itself over the sanitized core, driven through a changing screen: the window's own
+# code (following the screen, showing what window and surface share) under the sanitizers too.
+if(TARGET stereosaver AND TARGET xstress)
+  add_executable(stereosaver-sanitized src/app/saver_main.cpp src/shell/sdl_window.cpp
+    src/shell/sdl_common.cpp src/shell/single_instance.cpp)
+  target_link_libraries(stereosaver-sanitized PRIVATE stereocore_sanitized SDL2::SDL2
+    Threads::Threads X11::X11)
+  foreach(case IN ITEMS resize copies)
+    add_test(NAME sanitize_window_${case}
+      COMMAND ${CMAKE_SOURCE_DIR}/tests/window/stress_${case}.sh
+              $<TARGET_FILE:stereosaver-sanitized> $<TARGET_FILE:xprobe> $<TARGET_FILE:xstress>)
+    set_tests_properties(sanitize_window_${case} PROPERTIES LABELS "sanitize;window"
+      TIMEOUT 300 SKIP_RETURN_CODE 77 ENVIRONMENT "${STEREO_SANITIZE_ENV}")
+  endforeach()
+endif()

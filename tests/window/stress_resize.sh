@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# The screen changes size while the saver runs (an X server with the dummy video driver, switched
+# between modes with xrandr -s): the window keeps covering the whole screen, and the next tick is
+# drawn at the new size: dots in every part of the screen, the guide dots where that size puts
+# them, no crash.
+source "$(dirname "$0")/lib.sh"
+xstress=$3
+if ! command -v Xorg >/dev/null || ! command -v xrandr >/dev/null ||
+  [ ! -e /usr/lib/xorg/modules/drivers/dummy_drv.so ]; then
+  echo "needs Xorg with the dummy driver and xrandr (tools/install-deps.sh test)"
+  exit 77
+fi
+[ "$(id -u)" -eq 0 ] || { echo "needs root to start Xorg"; exit 77; }
+
+# Modes it starts in, grows to, shrinks to and comes back to; the virtual screen holds the largest.
+cat >"$tmp/xorg.conf" <<'CONF'
+Section "ServerFlags"
+  Option "AutoAddDevices" "false"
+  Option "AutoEnableDevices" "false"
+  Option "DontVTSwitch" "true"
+EndSection
+Section "Device"
+  Identifier "dummy"
+  Driver "dummy"
+  VideoRam 32768
+EndSection
+Section "Monitor"
+  Identifier "monitor"
+  HorizSync 5.0 - 1000.0
+  VertRefresh 5.0 - 200.0
+  Modeline "1280x1024" 108.00 1280 1328 1440 1688 1024 1025 1028 1066 +hsync +vsync
+  Modeline "1024x768" 65.00 1024 1048 1184 1344 768 771 777 806 -hsync -vsync
+  Modeline "640x480" 25.18 640 656 752 800 480 490 492 525 -hsync -vsync
+EndSection
+Section "Screen"
+  Identifier "screen"
+  Device "dummy"
+  Monitor "monitor"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Modes "1024x768" "1280x1024" "640x480"
+    Virtual 1280 1024
+  EndSubSection
+EndSection
+CONF
+mkdir "$tmp/xorg.d"
+Xorg -displayfd 3 -config "$tmp/xorg.conf" -configdir "$tmp/xorg.d" -logfile "$tmp/xorg.log" \
+  -nolisten tcp -noreset -novtswitch -sharevts 3>"$tmp/xorg.display" 2>>"$tmp/xorg.err" &
+servers+=($!)
+wait_for 20 "Xorg on a free display" grep -q '^[0-9]' "$tmp/xorg.display"
+export DISPLAY=":$(head -n1 "$tmp/xorg.display")"
+
+# A pointer far from the corner would be moved by a smaller screen: a jump that ends the saver.
+xdotool mousemove 0 0
+start_saver
+saver_ready
+read -r x y w h override sw sh <"$tmp/window"
+[ "$x $y $w $h" = "0 0 $sw $sh" ] || fail "window at $x,$y size ${w}x$h on a ${sw}x$sh screen"
+
+# covered WxH: the window covers the screen of this size.
+covered() {
+  "$xprobe" window 2 >"$tmp/window" || return 1
+  read -r x y w h override sw sh <"$tmp/window"
+  [ "$sw x $sh" = "$1 x $2" ] && [ "$x $y $w $h" = "0 0 $sw $sh" ]
+}
+
+for mode in 1280x1024 640x480 1024x768; do
+  width=${mode%x*}
+  height=${mode#*x}
+  xrandr -s "$mode" || fail "xrandr -s $mode"
+  wait_for 5 "the window covering the ${mode} screen" covered "$width" "$height"
+  # The tick after the one running when the screen changed is drawn at the new size.
+  "$xstress" nexttick 60 || fail "$mode: no tick drawn after the change"
+  ended "$saver_pid" && fail "$mode: the saver ended"
+  covered "$width" "$height" || fail "$mode: the window no longer covers the screen"
+  xwd -root -silent >"$tmp/shot.xwd" || fail "xwd"
+  read -r shotw shoth fewest < <("$xstress" grid "$tmp/shot.xwd" 6)
+  [ "${shotw}x$shoth" = "$mode" ] || fail "$mode: screenshot is ${shotw}x$shoth"
+  [ "$fewest" -gt 50 ] || fail "$mode: a sixth of the screen holds only $fewest lit pixels"
+  # The three guide dots: at a third, a half and two thirds of the width, a hundredth down (a
+  # little further left after scene 2, whose period is a 6.1th of the width).
+  for k in 2 3 4; do
+    gx=$((width * k * 10 / 61))
+    gx1=$((width * k / 6))
+    gy=$((height / 100))
+    "$xstress" white "$tmp/shot.xwd" "$gx" "$gx1" "$gy" ||
+      fail "$mode: no guide dot between ($gx, $gy) and ($gx1, $gy)"
+  done
+  echo "$mode: window covers the screen, next tick drawn at the new size ($fewest lit pixels in the emptiest of 36 cells)"
+done
+kill -TERM "$saver_pid"
+expect_exit "$saver_pid" 3 "SIGTERM"
+[ ! -s "$tmp/saver.err" ] || fail "saver wrote: $(cat "$tmp/saver.err")"
+echo "window_stress_resize: ok"
