@@ -33,61 +33,11 @@
 #include <string>
 #include <vector>
 
+#include "xtools.hpp"
+
 namespace {
 
-double now() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-void pause10ms() {
-  const timespec t{0, 10'000'000};
-  nanosleep(&t, nullptr);
-}
-
-Display* open() {
-  Display* d = XOpenDisplay(nullptr);
-  if (!d) {
-    std::fprintf(stderr, "xprobe: cannot open display\n");
-    std::exit(2);
-  }
-  return d;
-}
-
-// The name of the window looked for.
-const char* formName = "Form1";
-
-// The mapped top-level window named formName, or None.
-Window findForm(Display* d) {
-  Window root = DefaultRootWindow(d), parent, *children = nullptr;
-  unsigned n = 0;
-  Window found = None;
-  if (!XQueryTree(d, root, &root, &parent, &children, &n)) return None;
-  for (unsigned i = 0; i < n && found == None; ++i) {
-    char* name = nullptr;
-    XWindowAttributes a;
-    if (XFetchName(d, children[i], &name) && name && std::strcmp(name, formName) == 0 &&
-        XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable) {
-      found = children[i];
-    }
-    if (name) XFree(name);
-  }
-  if (children) XFree(children);
-  return found;
-}
-
-Window waitForm(Display* d, double seconds) {
-  const double end = now() + seconds;
-  for (;;) {
-    if (Window w = findForm(d)) return w;
-    if (now() > end) {
-      std::fprintf(stderr, "xprobe: no mapped window %s within %.1f s\n", formName, seconds);
-      std::exit(1);
-    }
-    pause10ms();
-  }
-}
+using namespace xtools;
 
 int window(double seconds) {
   Display* d = open();
@@ -118,7 +68,7 @@ int cursor(const std::string& want, double seconds) {
       std::fprintf(stderr, "xprobe: cursor not %s within %.1f s\n", want.c_str(), seconds);
       return 1;
     }
-    pause10ms();
+    pauseMs(10);
   }
   return 0;
 }
@@ -172,41 +122,6 @@ int ping(double seconds) {
   }
   return 0;
 }
-
-std::uint32_t be32(const unsigned char* p) {
-  return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
-}
-
-// An xwd screenshot of 32 bits per pixel, read whole.
-struct Shot {
-  std::vector<unsigned char> b;
-  std::uint32_t width = 0, height = 0, byteOrder = 0, pitch = 0;
-  std::size_t start = 0;
-
-  bool load(const char* file) {
-    std::ifstream in(file, std::ios::binary);
-    b.assign(std::istreambuf_iterator<char>(in), {});
-    if (b.size() < 100) return false;
-    const std::uint32_t header = be32(&b[0]), bpp = be32(&b[44]), ncolors = be32(&b[76]);
-    width = be32(&b[16]);
-    height = be32(&b[20]);
-    byteOrder = be32(&b[28]);
-    pitch = be32(&b[48]);
-    start = header + std::size_t(ncolors) * 12;
-    if (bpp != 32 || b.size() < start + std::size_t(pitch) * height) {
-      std::fprintf(stderr, "xprobe: expected a 32-bit xwd image\n");
-      return false;
-    }
-    return true;
-  }
-
-  // Red + 256 * green + 65536 * blue at x, y.
-  std::uint32_t at(std::uint32_t x, std::uint32_t y) const {
-    const unsigned char* p = &b[start + std::size_t(y) * pitch + std::size_t(x) * 4];
-    // Byte order 0 (LSBFirst) keeps blue, green, red in the first three bytes, 1 in the last.
-    return byteOrder == 0 ? p[2] | p[1] << 8 | p[0] << 16 : p[1] | p[2] << 8 | p[3] << 16;
-  }
-};
 
 // Non-black pixels: all of them, or those inside and those outside a rectangle.
 int count(int argc, char** argv) {
@@ -301,48 +216,11 @@ long peakKiB(int pid) {
   return -1;
 }
 
-// Damage reports on the saver's window: one per picture shown (several rectangles arriving
-// together count as one picture).
-struct FrameWatch {
-  Display* d;
-  int damageEvent = 0;
-  double last = -1;
-
-  explicit FrameWatch(Display* display) : d(display) {
-    int error = 0;
-    if (!XDamageQueryExtension(d, &damageEvent, &error)) {
-      std::fprintf(stderr, "xprobe: no DAMAGE extension\n");
-      std::exit(2);
-    }
-    XDamageCreate(d, waitForm(d, 5), XDamageReportRawRectangles);
-    XSync(d, False);
-  }
-
-  // Waits up to `seconds` for the next picture; returns its time, or -1.
-  double next(double seconds) {
-    const double end = now() + seconds;
-    for (;;) {
-      while (XPending(d)) {
-        XEvent e;
-        XNextEvent(d, &e);
-        if (e.type != damageEvent + XDamageNotify) continue;
-        const double t = now(), previous = last;
-        last = t;
-        if (t - previous > 0.002) return t;
-      }
-      const double left = end - now();
-      if (left <= 0) return -1;
-      pollfd p{ConnectionNumber(d), POLLIN, 0};
-      poll(&p, 1, int(left * 1000) + 1);
-    }
-  }
-};
-
 // While drawing: the time between successive pictures less than 40 ms apart, and the saver's CPU
 // time over it. Standing: 100 ms stretches at least 200 ms away from any picture.
 int figures(int pid, double seconds) {
   Display* d = open();
-  FrameWatch watch(d);
+  FrameWatch watch(d, 5);
   struct Sample {
     double t, cpu;
     bool frame;
@@ -402,7 +280,7 @@ int keyexit(int pid, const std::string& when) {
   const int pidfd = int(syscall(SYS_pidfd_open, pid, 0));
   if (pidfd < 0) return 2;
   Display* d = open();
-  FrameWatch watch(d);
+  FrameWatch watch(d, 5);
   const double give = now() + 15;
   if (when == "drawing") {
     // In the middle of a scene: the fifth of a run of pictures each less than 40 ms apart.
@@ -433,6 +311,7 @@ int keyexit(int pid, const std::string& when) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  tool = "xprobe";
   const std::string cmd = argc > 1 ? argv[1] : "";
   auto num = [&](int i, double fallback) { return argc > i ? std::atof(argv[i]) : fallback; };
   if (((cmd == "window" || cmd == "ping") && argc > 3) || (cmd == "close" && argc > 2) ||

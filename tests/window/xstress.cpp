@@ -33,57 +33,11 @@
 #include <string>
 #include <vector>
 
+#include "xtools.hpp"
+
 namespace {
 
-double now() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-void pauseMs(int ms) {
-  const timespec t{ms / 1000, long(ms % 1000) * 1'000'000};
-  nanosleep(&t, nullptr);
-}
-
-Display* open() {
-  Display* d = XOpenDisplay(nullptr);
-  if (!d) {
-    std::fprintf(stderr, "xstress: cannot open display\n");
-    std::exit(2);
-  }
-  return d;
-}
-
-Window findForm(Display* d) {
-  Window root = DefaultRootWindow(d), parent, *children = nullptr;
-  unsigned n = 0;
-  Window found = None;
-  if (!XQueryTree(d, root, &root, &parent, &children, &n)) return None;
-  for (unsigned i = 0; i < n && found == None; ++i) {
-    char* name = nullptr;
-    XWindowAttributes a;
-    if (XFetchName(d, children[i], &name) && name && std::strcmp(name, "Form1") == 0 &&
-        XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable) {
-      found = children[i];
-    }
-    if (name) XFree(name);
-  }
-  if (children) XFree(children);
-  return found;
-}
-
-Window waitForm(Display* d, double seconds) {
-  const double end = now() + seconds;
-  for (;;) {
-    if (Window w = findForm(d)) return w;
-    if (now() > end) {
-      std::fprintf(stderr, "xstress: no mapped window Form1 within %.1f s\n", seconds);
-      std::exit(1);
-    }
-    pauseMs(5);
-  }
-}
+using namespace xtools;
 
 int wiggle(double seconds) {
   Display* d = open();
@@ -132,113 +86,49 @@ int keyburst(int pid, int count) {
   return 0;
 }
 
-// Damage reports on Form1: one per picture shown.
-struct FrameWatch {
-  Display* d;
-  int damageEvent = 0;
-  double last = -1;
-
-  explicit FrameWatch(Display* display) : d(display) {
-    int error = 0;
-    if (!XDamageQueryExtension(d, &damageEvent, &error)) std::exit(2);
-    XDamageCreate(d, waitForm(d, 10), XDamageReportRawRectangles);
-    XSync(d, False);
+// Five pictures in a row, each within 40 ms of the one before, by the time `give`.
+bool drawing(FrameWatch& watch, double give) {
+  for (int run = 0; run < 5;) {
+    const double previous = watch.last, t = watch.next(give - now());
+    if (t < 0) return false;
+    run = t - previous < 0.04 ? run + 1 : 0;
   }
+  return true;
+}
 
-  // Waits up to `seconds` for the next picture; returns its time, or -1.
-  double next(double seconds) {
-    const double end = now() + seconds;
-    for (;;) {
-      while (XPending(d)) {
-        XEvent e;
-        XNextEvent(d, &e);
-        if (e.type != damageEvent + XDamageNotify) continue;
-        const double t = now(), previous = last;
-        last = t;
-        if (t - previous > 0.002) return t;
-      }
-      const double left = end - now();
-      if (left <= 0) return -1;
-      pollfd p{ConnectionNumber(d), POLLIN, 0};
-      poll(&p, 1, int(left * 1000) + 1);
-    }
+// A picture, then none for 0.5 s, by the time `give`.
+bool standing(FrameWatch& watch, double give) {
+  if (watch.next(give - now()) < 0) return false;
+  while (watch.next(0.5) >= 0) {
+    if (now() > give) return false;
   }
-
-  bool drawing(double give) {
-    for (int run = 0; run < 5;) {
-      const double previous = last, t = next(give - now());
-      if (t < 0) return false;
-      run = t - previous < 0.04 ? run + 1 : 0;
-    }
-    return true;
-  }
-
-  bool standing(double give) {
-    if (next(give - now()) < 0) return false;
-    while (next(0.5) >= 0) {
-      if (now() > give) return false;
-    }
-    return true;
-  }
-};
+  return true;
+}
 
 int phase(const std::string& which, double seconds) {
   Display* d = open();
-  FrameWatch watch(d);
+  FrameWatch watch(d, 10);
   const double give = now() + seconds;
-  const bool ok = which == "drawing" ? watch.drawing(give) : watch.standing(give);
+  const bool ok = which == "drawing" ? drawing(watch, give) : standing(watch, give);
   if (!ok) std::fprintf(stderr, "xstress: not %s within %.0f s\n", which.c_str(), seconds);
   return ok ? 0 : 1;
 }
 
 int nexttick(double seconds) {
   Display* d = open();
-  FrameWatch watch(d);
+  FrameWatch watch(d, 10);
   const double give = now() + seconds;
   // The tick now running (or the picture standing) ends; then the next one draws and ends.
-  if (!watch.standing(give) || !watch.standing(give)) {
+  if (!standing(watch, give) || !standing(watch, give)) {
     std::fprintf(stderr, "xstress: no further tick ended within %.0f s\n", seconds);
     return 1;
   }
   return 0;
 }
 
-std::uint32_t be32(const unsigned char* p) {
-  return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
-}
-
-// An xwd screenshot of 32 bits per pixel, as red + 256 * green + 65536 * blue values.
-struct Shot {
-  std::uint32_t width = 0, height = 0;
-  std::vector<std::uint32_t> pixels;
-
-  explicit Shot(const char* file) {
-    std::ifstream in(file, std::ios::binary);
-    std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)), {});
-    if (b.size() < 100) std::exit(2);
-    const std::uint32_t header = be32(&b[0]), byteOrder = be32(&b[28]), bpp = be32(&b[44]);
-    const std::uint32_t pitch = be32(&b[48]), ncolors = be32(&b[76]);
-    width = be32(&b[16]);
-    height = be32(&b[20]);
-    const std::size_t start = header + std::size_t(ncolors) * 12;
-    if (bpp != 32 || b.size() < start + std::size_t(pitch) * height) std::exit(2);
-    pixels.resize(std::size_t(width) * height);
-    for (std::uint32_t y = 0; y < height; ++y) {
-      for (std::uint32_t x = 0; x < width; ++x) {
-        const unsigned char* p = &b[start + std::size_t(y) * pitch + std::size_t(x) * 4];
-        const std::uint32_t r = byteOrder == 0 ? p[2] : p[1], g = byteOrder == 0 ? p[1] : p[2],
-                            bl = byteOrder == 0 ? p[0] : p[3];
-        pixels[std::size_t(y) * width + x] = r | g << 8 | bl << 16;
-      }
-    }
-  }
-  std::uint32_t at(std::uint32_t x, std::uint32_t y) const {
-    return x < width && y < height ? pixels[std::size_t(y) * width + x] : 0;
-  }
-};
-
 int grid(const char* file, int n) {
-  const Shot shot(file);
+  Shot shot;
+  if (!shot.load(file)) return 2;
   long fewest = -1;
   for (int gy = 0; gy < n; ++gy) {
     for (int gx = 0; gx < n; ++gx) {
@@ -254,7 +144,8 @@ int grid(const char* file, int n) {
 }
 
 int white(const char* file, int x0, int x1, int cy) {
-  const Shot shot(file);
+  Shot shot;
+  if (!shot.load(file)) return 2;
   int count = 0;
   for (int y = cy - 3; y <= cy + 3; ++y)
     for (int x = x0 - 3; x <= x1 + 3; ++x)
@@ -299,6 +190,7 @@ int focus() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  tool = "xstress";
   const std::string cmd = argc > 1 ? argv[1] : "";
   auto num = [&](int i, double fallback) { return argc > i ? std::atof(argv[i]) : fallback; };
   if (cmd == "wiggle") return wiggle(num(2, 10));

@@ -1,0 +1,151 @@
+// What the window test tools (xprobe, xstress) share: the clock, the display, finding the saver's
+// window, xwd screenshots and watching the pictures a window shows.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
+#include <poll.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace xtools {
+
+// The tool's name in its messages.
+inline const char* tool = "xtools";
+// The name of the window looked for.
+inline const char* formName = "Form1";
+
+inline double now() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+inline void pauseMs(int ms) {
+  const timespec t{ms / 1000, long(ms % 1000) * 1'000'000};
+  nanosleep(&t, nullptr);
+}
+
+inline Display* open() {
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) {
+    std::fprintf(stderr, "%s: cannot open display\n", tool);
+    std::exit(2);
+  }
+  return d;
+}
+
+// The mapped top-level window named formName, or None.
+inline Window findForm(Display* d) {
+  Window root = DefaultRootWindow(d), parent, *children = nullptr;
+  unsigned n = 0;
+  Window found = None;
+  if (!XQueryTree(d, root, &root, &parent, &children, &n)) return None;
+  for (unsigned i = 0; i < n && found == None; ++i) {
+    char* name = nullptr;
+    XWindowAttributes a;
+    if (XFetchName(d, children[i], &name) && name && std::strcmp(name, formName) == 0 &&
+        XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable) {
+      found = children[i];
+    }
+    if (name) XFree(name);
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+// Waits for findForm, polling every pollMs; ends the tool with status 1 at the deadline.
+inline Window waitForm(Display* d, double seconds, int pollMs = 10) {
+  const double end = now() + seconds;
+  for (;;) {
+    if (Window w = findForm(d)) return w;
+    if (now() > end) {
+      std::fprintf(stderr, "%s: no mapped window %s within %.1f s\n", tool, formName, seconds);
+      std::exit(1);
+    }
+    pauseMs(pollMs);
+  }
+}
+
+inline std::uint32_t be32(const unsigned char* p) {
+  return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
+
+// An xwd screenshot of 32 bits per pixel, read whole.
+struct Shot {
+  std::vector<unsigned char> b;
+  std::uint32_t width = 0, height = 0, byteOrder = 0, pitch = 0;
+  std::size_t start = 0;
+
+  bool load(const char* file) {
+    std::ifstream in(file, std::ios::binary);
+    b.assign(std::istreambuf_iterator<char>(in), {});
+    if (b.size() < 100) return false;
+    const std::uint32_t header = be32(&b[0]), bpp = be32(&b[44]), ncolors = be32(&b[76]);
+    width = be32(&b[16]);
+    height = be32(&b[20]);
+    byteOrder = be32(&b[28]);
+    pitch = be32(&b[48]);
+    start = header + std::size_t(ncolors) * 12;
+    if (bpp != 32 || b.size() < start + std::size_t(pitch) * height) {
+      std::fprintf(stderr, "%s: expected a 32-bit xwd image\n", tool);
+      return false;
+    }
+    return true;
+  }
+
+  // Red + 256 * green + 65536 * blue at x, y; 0 outside the picture.
+  std::uint32_t at(std::uint32_t x, std::uint32_t y) const {
+    if (x >= width || y >= height) return 0;
+    const unsigned char* p = &b[start + std::size_t(y) * pitch + std::size_t(x) * 4];
+    // Byte order 0 (LSBFirst) keeps blue, green, red in the first three bytes, 1 in the last.
+    return byteOrder == 0 ? p[2] | p[1] << 8 | p[0] << 16 : p[1] | p[2] << 8 | p[3] << 16;
+  }
+};
+
+// Damage reports on the saver's window: one per picture shown (several rectangles arriving
+// together count as one picture).
+struct FrameWatch {
+  Display* d;
+  int damageEvent = 0;
+  double last = -1;
+
+  FrameWatch(Display* display, double waitSeconds) : d(display) {
+    int error = 0;
+    if (!XDamageQueryExtension(d, &damageEvent, &error)) {
+      std::fprintf(stderr, "%s: no DAMAGE extension\n", tool);
+      std::exit(2);
+    }
+    XDamageCreate(d, waitForm(d, waitSeconds), XDamageReportRawRectangles);
+    XSync(d, False);
+  }
+
+  // Waits up to `seconds` for the next picture; returns its time, or -1.
+  double next(double seconds) {
+    const double end = now() + seconds;
+    for (;;) {
+      while (XPending(d)) {
+        XEvent e;
+        XNextEvent(d, &e);
+        if (e.type != damageEvent + XDamageNotify) continue;
+        const double t = now(), previous = last;
+        last = t;
+        if (t - previous > 0.002) return t;
+      }
+      const double left = end - now();
+      if (left <= 0) return -1;
+      pollfd p{ConnectionNumber(d), POLLIN, 0};
+      poll(&p, 1, int(left * 1000) + 1);
+    }
+  }
+};
+
+}  // namespace xtools
