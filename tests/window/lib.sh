@@ -7,11 +7,18 @@ tmp=$(mktemp -d)
 background=()
 servers=()
 
+# A recorded process that is still a child of this test. A pid recorded long ago may have ended
+# and been given to another test's process since (the stress tests start thousands), and that one
+# must not be killed.
+ours() {
+  [ "$(ps -o ppid= -p "$1" 2>/dev/null | tr -d ' ')" = "$$" ]
+}
+
 cleanup() {
   local p
-  for p in "${background[@]}"; do kill -KILL "$p" 2>/dev/null; done
+  for p in "${background[@]}"; do ours "$p" && kill -KILL "$p" 2>/dev/null; done
   # Xvfb removes its lock file and socket when terminated, not when killed.
-  for p in "${servers[@]}"; do kill -TERM "$p" 2>/dev/null; done
+  for p in "${servers[@]}"; do ours "$p" && kill -TERM "$p" 2>/dev/null; done
   wait 2>/dev/null
   rm -rf "$tmp"
 }
