@@ -4,6 +4,7 @@ add_executable(stereosaver-module
   src/app/module_main.cpp
   src/app/module_options.cpp
   src/shell/module_window.cpp
+  src/shell/paced_window.cpp
   src/shell/fps_overlay.cpp
   src/shell/sdl_common.cpp)
 target_link_libraries(stereosaver-module PRIVATE stereocore SDL2::SDL2 X11::X11)

@@ -88,6 +88,7 @@ endforeach()
 # code (following the screen, showing what window and surface share) under the sanitizers too.
 if(TARGET stereosaver AND TARGET xstress)
   add_executable(stereosaver-sanitized src/app/saver_main.cpp src/shell/sdl_window.cpp
+    src/shell/paced_window.cpp
     src/shell/sdl_common.cpp src/shell/single_instance.cpp)
   target_link_libraries(stereosaver-sanitized PRIVATE stereocore_sanitized SDL2::SDL2
     Threads::Threads X11::X11)

@@ -6,6 +6,7 @@ find_package(X11 REQUIRED)
 add_executable(stereosaver
   src/app/saver_main.cpp
   src/shell/sdl_window.cpp
+  src/shell/paced_window.cpp
   src/shell/sdl_common.cpp
   src/shell/single_instance.cpp)
 target_link_libraries(stereosaver PRIVATE stereocore SDL2::SDL2 Threads::Threads X11::X11)

@@ -7,11 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
-#include "engine/tick.hpp"
 #include "shell/sdl_common.hpp"
 
 namespace stereo {
@@ -78,8 +76,7 @@ std::uint32_t checkWindow(ModuleTarget target, std::uint32_t id) {
 
 }  // namespace
 
-ModuleWindow::ModuleWindow(const ModuleOptions& options)
-    : target_(options.target), state_(std::make_unique<SaverState>()) {
+ModuleWindow::ModuleWindow(const ModuleOptions& options) : target_(options.target) {
   // A window of its own works wherever SDL does; any other window is an X11 window.
   const bool trial = target_ == ModuleTarget::trial;
   if (!startVideo(!trial)) noDisplay(!trial);
@@ -99,11 +96,8 @@ ModuleWindow::ModuleWindow(const ModuleOptions& options)
   surface_->clear();
   repaint_ = true;
   present();
-
-  pacer_.restart(surface_->charged(), monotonicNow());
-  surface_->setChargeLimit(pacer_.limit(), onFrameBoundary, this);
   // The first tick follows as soon as in the saver.
-  nextTick_ = monotonicNow() + 10'000'000;
+  startTicking();
 }
 
 // SDL takes the window as it is and listens for nothing on it: the module selects what it needs
@@ -134,94 +128,7 @@ void ModuleWindow::fitSurfaceToWindow() {
   SDL_GetWindowSize(window_, &w, &h);
   w = std::max(w, 1);
   h = std::max(h, 1);
-  if (surface_ && surface_->width() == w && surface_->height() == h) return;
-  auto fresh = std::make_unique<FramebufferSurface>(w, h, kTwipsPerPixel);
-  fresh->setBackgroundColor(rgb(0, 0, 0));
-  fresh->setCosts(kOperationCosts);
-  // The unit and the pen carry from tick to tick, whatever the size.
-  if (surface_) {
-    fresh->setScaleMode(surface_->scaleMode());
-    fresh->setPenWidth(surface_->penWidth());
-  }
-  surface_ = std::move(fresh);
-  updates_.reserve(std::size_t(h / FramebufferSurface::kBlock + 1));
-}
-
-void ModuleWindow::rearmTimer(int milliseconds) {
-  nextTick_ = monotonicNow() + std::int64_t(milliseconds) * 1'000'000;
-}
-
-std::uint32_t ModuleWindow::randomSeed() {
-  const auto t = std::uint64_t(std::chrono::system_clock::now().time_since_epoch().count());
-  return std::uint32_t(t ^ (t >> 32));
-}
-
-void ModuleWindow::run() {
-  for (;;) {
-    // A new size is drawn from the next tick, which then comes at once.
-    if (resized_) {
-      resized_ = false;
-      rearmTimer(10);
-    }
-    const std::int64_t now = monotonicNow();
-    if (nextTick_ - now <= 0) {
-      runTickNow();
-      continue;
-    }
-    if (fps_ && fps_->nextUpdate() - now <= 0) {
-      present();
-      continue;
-    }
-    const std::int64_t until = fps_ ? std::min(nextTick_, fps_->nextUpdate()) : nextTick_;
-    // Blocked until an event or the next expiry: nothing runs while a finished picture stands.
-    SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, waitMillis(until - now))) {
-      handle(event);
-      handlePendingEvents();
-    }
-  }
-}
-
-void ModuleWindow::runTickNow() {
-  fitSurfaceToWindow();
-  pacer_.restart(surface_->charged(), monotonicNow());
-  surface_->setChargeLimit(pacer_.limit(), onFrameBoundary, this);
-  // An expiry that falls due while the tick runs is deferred to the loop above: ticks never nest.
-  runTick(*state_, *surface_, *this);
-  present();
-}
-
-void ModuleWindow::frameBoundary() {
-  present();
-  const std::int64_t due = pacer_.boundary(surface_->charged(), monotonicNow());
-  surface_->setChargeLimit(pacer_.limit(), onFrameBoundary, this);
-  if (inYield_) {
-    handlePendingEvents();
-    waitHandlingEvents(due);
-  } else if (eventsDue_) {
-    // Inside a surface operation: shown and paced, events wait for the next yield.
-    sleepUntil(due);
-  } else {
-    waitForInput(due);
-    eventsDue_ = true;
-  }
-}
-
-void ModuleWindow::waitHandlingEvents(std::int64_t until) {
-  for (;;) {
-    const std::int64_t left = until - monotonicNow();
-    if (left <= 0) return;
-    SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, waitMillis(left))) handle(event);
-  }
-}
-
-void ModuleWindow::waitForInput(std::int64_t until) {
-  for (;;) {
-    const std::int64_t left = until - monotonicNow();
-    if (left <= 0) return;
-    if (SDL_WaitEventTimeout(nullptr, waitMillis(left))) return;
-  }
+  resizeSurface(w, h);
 }
 
 void ModuleWindow::present() {
@@ -254,12 +161,6 @@ void ModuleWindow::present() {
     SDL_UpdateWindowSurfaceRects(window_, updates_.data(), int(updates_.size()));
 }
 
-void ModuleWindow::handlePendingEvents() {
-  SDL_Event event;
-  while (SDL_PollEvent(&event))
-    handle(event);
-}
-
 void ModuleWindow::handle(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:  // the trial window's close
@@ -273,7 +174,8 @@ void ModuleWindow::handle(const SDL_Event& event) {
         case SDL_WINDOWEVENT_CLOSE:
           endModule();
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-          resized_ = true;
+          // A new size is drawn from the next tick, which then comes at once.
+          tickSoon();
           repaint_ = true;
           return;
         case SDL_WINDOWEVENT_EXPOSED:

@@ -7,14 +7,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 
-#include "engine/tick.hpp"
 #include "shell/core_pointer.hpp"
 #include "shell/core_present.hpp"
 
@@ -35,8 +33,7 @@ int ignoreXError(Display*, XErrorEvent*) {
 
 }  // namespace
 
-Form1::Form1(const SingleInstance& instance)
-    : instance_(instance), state_(std::make_unique<SaverState>()) {
+Form1::Form1(const SingleInstance& instance) : instance_(instance) {
   // Without a window manager as well as with one: an override-redirect window that grabs the
   // keyboard and the pointer, and a first click that counts.
   SDL_SetHint(SDL_HINT_X11_FORCE_OVERRIDE_REDIRECT, "1");
@@ -89,11 +86,7 @@ Form1::Form1(const SingleInstance& instance)
   // Black at load: the cleared buffer, all of it shown.
   surface_->clear();
   present();
-
-  pacer_.restart(surface_->charged(), monotonicNow());
-  surface_->setChargeLimit(pacer_.limit(), onFrameBoundary, this);
-  // Timer1's first period.
-  nextTick_ = monotonicNow() + 10'000'000;
+  startTicking();
 }
 
 SDL_Rect Form1::screenRect() const {
@@ -137,16 +130,7 @@ void Form1::followScreen() {
 
 void Form1::fitSurface() {
   const int w = windowRect_.w, h = windowRect_.h;
-  if (surface_ && surface_->width() == w && surface_->height() == h) return;
-  auto next = std::make_unique<FramebufferSurface>(w, h, kTwipsPerPixel);
-  if (surface_) {
-    next->setScaleMode(surface_->scaleMode());
-    next->setPenWidth(surface_->penWidth());
-  }
-  next->setBackgroundColor(rgb(0, 0, 0));
-  next->setCosts(kOperationCosts);
-  surface_ = std::move(next);
-  updates_.reserve(std::size_t(h / FramebufferSurface::kBlock + 1));
+  if (!resizeSurface(w, h)) return;
   // The falling overlays' copy of the screen, at the size they will give it: taken now, the
   // memory a long run holds stays the same from its first minute on.
   state_->sizeScreenCopy(long(w) + 1, long(h) + 1);
@@ -155,79 +139,11 @@ void Form1::fitSurface() {
   repaintAll_ = true;
 }
 
-void Form1::rearmTimer(int milliseconds) {
-  nextTick_ = monotonicNow() + std::int64_t(milliseconds) * 1'000'000;
-}
-
-std::uint32_t Form1::randomSeed() {
-  const auto t = std::uint64_t(std::chrono::system_clock::now().time_since_epoch().count());
-  return std::uint32_t(t ^ (t >> 32));
-}
-
-void Form1::run() {
-  for (;;) {
-    const std::int64_t left = nextTick_ - monotonicNow();
-    if (left <= 0) {
-      runTickNow();
-      continue;
-    }
-    // Blocked until input or Timer1's expiry: nothing runs while a finished picture stands.
-    SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, waitMillis(left))) {
-      handle(event);
-      handlePendingEvents();
-    }
-  }
-}
-
-void Form1::runTickNow() {
+void Form1::beforeTick() {
   instance_.dropCheckers();
   // A change of screen size seen since the last tick: this tick draws at the new size.
   followScreen();
   fitSurface();
-  pacer_.restart(surface_->charged(), monotonicNow());
-  surface_->setChargeLimit(pacer_.limit(), onFrameBoundary, this);
-  // An expiry that falls due while the tick runs is deferred to the loop above: ticks never nest.
-  runTick(*state_, *surface_, *this);
-  present();
-}
-
-void Form1::frameBoundary() {
-  present();
-  const std::int64_t due = pacer_.boundary(surface_->charged(), monotonicNow());
-  surface_->setChargeLimit(pacer_.limit(), onFrameBoundary, this);
-  if (inYield_) {
-    handlePendingEvents();
-    waitHandlingEvents(due);
-  } else {
-    // Inside a surface operation: shown and paced, but input waits for the next yield. The wait
-    // ends early when input arrives (left queued), so that yield handles it without delay; in a
-    // long stretch without yields, input already waiting must not cut every later wait short.
-    if (eventsDue_) {
-      sleepUntil(due);
-    } else {
-      waitForInput(due);
-      eventsDue_ = true;
-    }
-  }
-}
-
-void Form1::waitHandlingEvents(std::int64_t until) {
-  for (;;) {
-    const std::int64_t left = until - monotonicNow();
-    if (left <= 0) return;
-    SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, waitMillis(left))) handle(event);
-  }
-}
-
-void Form1::waitForInput(std::int64_t until) {
-  for (;;) {
-    const std::int64_t left = until - monotonicNow();
-    if (left <= 0) return;
-    // With no event to fill in, SDL only waits and leaves what arrived in its queue.
-    if (SDL_WaitEventTimeout(nullptr, waitMillis(left))) return;
-  }
 }
 
 void Form1::present() {
@@ -253,12 +169,6 @@ void Form1::present() {
   convertChanges(*surface_, out, updates_);
   if (!updates_.empty())
     SDL_UpdateWindowSurfaceRects(window_, updates_.data(), int(updates_.size()));
-}
-
-void Form1::handlePendingEvents() {
-  SDL_Event event;
-  while (SDL_PollEvent(&event))
-    handle(event);
 }
 
 void Form1::handle(const SDL_Event& event) {
