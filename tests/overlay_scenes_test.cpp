@@ -154,6 +154,39 @@ TEST(FallingDiscs, TheFirstRowShowsWhiteDiscsOfDiameter24) {
   EXPECT_GE(whiteDiscs, 1);
 }
 
+// A lane whose position is left of the surface draws nothing in its row, not even the part of
+// its square that would lie on the surface; lanes on the surface are drawn.
+TEST(FallingBlobs, ALaneLeftOfTheSurfaceDrawsNothing) {
+  long crossing = 0, drawnOnSurface = 0;
+  for (std::uint32_t seed = 1; seed <= 20; ++seed) {
+    SceneBench b(60, 30, 1, seed);
+    b.state->random.seed(seed);
+    Random replica = b.state->random;
+    Tick tick = b.tick();
+    fallingSquares(tick);
+    const double r1 = replica.nextRandom(), r2 = replica.nextRandom();
+    // Row 1: squares of 24, spacing factor 1.38; each lane's show phase is 576 yields.
+    const std::vector<double> x = lanes(60, 1, 30, 3, r1, r2, std::fabs(1.0 / 5 - 15 + 1) / 10);
+    std::vector<long> whites(10, 0);
+    long yields = 0;
+    for (const Op& op : b.log) {
+      if (op.kind == Op::yield && ++yields >= 10 * 576) break;
+      if (op.kind == Op::plot && op.colour == palette16(15) && op.y1 >= 2) {
+        ++whites[std::size_t(yields / 576)];
+      }
+    }
+    for (std::size_t j = 0; j < 10; ++j) {
+      if (x[j] < 0 && x[j] + 24 > 0) {
+        ++crossing;
+        EXPECT_EQ(whites[j], 0) << "seed " << seed << ", lane " << j + 1;
+      }
+      if (x[j] >= 0 && x[j] + 1 < 60) drawnOnSurface += whites[j] > 0;
+    }
+  }
+  EXPECT_GT(crossing, 0) << "no lane straddled the left edge";
+  EXPECT_GT(drawnOnSurface, 0);
+}
+
 TEST(FallingBlobs, ADiscOfTenFitsNineByNineAndASquareOfTenFillsTenByTen) {
   // Row 71 of the first pass has blobs 10 across (y mod 150 = 71). Its show phase starts after
   // the 2 * 10 * d * d yields of each earlier row and gives each lane 100 yields.
