@@ -9,7 +9,7 @@ endif()
 add_executable(xstress tests/window/xstress.cpp)
 target_link_libraries(xstress PRIVATE X11::X11 X11::Xdamage X11::Xtst)
 
-foreach(case IN ITEMS soak:260 copies:120 resize:240 server_loss:90)
+foreach(case IN ITEMS soak:300 copies:120 resize:240 server_loss:90)
   string(REPLACE ":" ";" parts ${case})
   list(GET parts 0 name)
   list(GET parts 1 timeout)

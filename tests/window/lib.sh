@@ -14,11 +14,18 @@ ours() {
   [ "$(ps -o ppid= -p "$1" 2>/dev/null | tr -d ' ')" = "$$" ]
 }
 
+# Only the shell's jobs still running are asked about: the stress tests record thousands of pids
+# that were long since waited for, and one ps per pid made the cleanup last half a minute.
 cleanup() {
-  local p
-  for p in "${background[@]}"; do ours "$p" && kill -KILL "$p" 2>/dev/null; done
+  local p running
+  running=" $(jobs -rp | tr '\n' ' ') "
+  for p in "${background[@]}"; do
+    [[ $running == *" $p "* ]] && ours "$p" && kill -KILL "$p" 2>/dev/null
+  done
   # Xvfb removes its lock file and socket when terminated, not when killed.
-  for p in "${servers[@]}"; do ours "$p" && kill -TERM "$p" 2>/dev/null; done
+  for p in "${servers[@]}"; do
+    [[ $running == *" $p "* ]] && ours "$p" && kill -TERM "$p" 2>/dev/null
+  done
   wait 2>/dev/null
   rm -rf "$tmp"
 }

@@ -278,17 +278,17 @@ int figures(int pid, double seconds) {
 // or standing (no picture for 0.5 s), and times from the server's receipt to the end of PID.
 int keyexit(int pid, const std::string& when) {
   const int pidfd = int(syscall(SYS_pidfd_open, pid, 0));
-  if (pidfd < 0) return 2;
+  if (pidfd < 0) {
+    std::fprintf(stderr, "xprobe: no process %d to watch\n", pid);
+    return 2;
+  }
   Display* d = open();
   FrameWatch watch(d, 5);
-  const double give = now() + 15;
+  const double give = now() + 30;
   if (when == "drawing") {
-    // In the middle of a scene: the fifth of a run of pictures each less than 40 ms apart.
-    for (int run = 0; run < 5;) {
-      const double previous = watch.last, t = watch.next(give - now());
-      if (t < 0) return 1;
-      run = t - previous < 0.04 ? run + 1 : 0;
-    }
+    // In the middle of a scene. The wait may span a ray fan's ten seconds of standing and the
+    // next tick's five.
+    if (!watch.drawing(give)) return 1;
   } else {
     while (watch.next(0.5) >= 0) {
       if (now() > give) return 1;

@@ -86,16 +86,6 @@ int keyburst(int pid, int count) {
   return 0;
 }
 
-// Five pictures in a row, each within 40 ms of the one before, by the time `give`.
-bool drawing(FrameWatch& watch, double give) {
-  for (int run = 0; run < 5;) {
-    const double previous = watch.last, t = watch.next(give - now());
-    if (t < 0) return false;
-    run = t - previous < 0.04 ? run + 1 : 0;
-  }
-  return true;
-}
-
 // A picture, then none for 0.5 s, by the time `give`.
 bool standing(FrameWatch& watch, double give) {
   if (watch.next(give - now()) < 0) return false;
@@ -109,7 +99,7 @@ int phase(const std::string& which, double seconds) {
   Display* d = open();
   FrameWatch watch(d, 10);
   const double give = now() + seconds;
-  const bool ok = which == "drawing" ? drawing(watch, give) : standing(watch, give);
+  const bool ok = which == "drawing" ? watch.drawing(give) : standing(watch, give);
   if (!ok) std::fprintf(stderr, "xstress: not %s within %.0f s\n", which.c_str(), seconds);
   return ok ? 0 : 1;
 }

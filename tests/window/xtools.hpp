@@ -111,12 +111,18 @@ struct Shot {
   }
 };
 
-// Damage reports on the saver's window: one per picture shown (several rectangles arriving
-// together count as one picture).
+// Damage reports on the saver's window: one per picture shown. The reports of one picture (a
+// rectangle per row of changed blocks) carry the same server time or nearly; pictures are told
+// apart, and their gaps measured, by the server's clock, so that reports read here in one batch
+// (this tool having been kept off the processor for a while) still count as separate pictures.
 struct FrameWatch {
   Display* d;
   int damageEvent = 0;
+  // When the last picture was read here (-1 before the first), and the server's time between it
+  // and the picture before (-1 for the first), both in seconds.
   double last = -1;
+  double gap = -1;
+  Time serverLast = 0;
 
   FrameWatch(Display* display, double waitSeconds) : d(display) {
     int error = 0;
@@ -128,7 +134,7 @@ struct FrameWatch {
     XSync(d, False);
   }
 
-  // Waits up to `seconds` for the next picture; returns its time, or -1.
+  // Waits up to `seconds` for the next picture; returns the time it was read, or -1.
   double next(double seconds) {
     const double end = now() + seconds;
     for (;;) {
@@ -136,15 +142,45 @@ struct FrameWatch {
         XEvent e;
         XNextEvent(d, &e);
         if (e.type != damageEvent + XDamageNotify) continue;
-        const double t = now(), previous = last;
-        last = t;
-        if (t - previous > 0.002) return t;
+        const Time server = reinterpret_cast<const XDamageNotifyEvent&>(e).timestamp;
+        // The server's clock counts milliseconds in 32 bits and wraps.
+        const std::uint32_t since = std::uint32_t(server - serverLast);
+        const bool first = last < 0;
+        serverLast = server;
+        if (!first && since <= 2) continue;
+        last = now();
+        gap = first ? -1 : since / 1000.0;
+        return last;
       }
       const double left = end - now();
       if (left <= 0) return -1;
       pollfd p{ConnectionNumber(d), POLLIN, 0};
       poll(&p, 1, int(left * 1000) + 1);
     }
+  }
+
+  // Waits until the window draws, by the time `give`: the fifth of a run of pictures each less
+  // than 40 ms after the one before. At the deadline says what it saw instead, and returns false.
+  bool drawing(double give) {
+    int pictures = 0, run = 0, longest = 0;
+    double widest = 0;
+    const double start = now();
+    while (run < 5) {
+      const double previous = last;
+      if (next(give - now()) < 0) {
+        const double quiet = now() - (previous > start ? previous : start);
+        std::fprintf(stderr,
+                     "%s: no run of five pictures each less than 40 ms apart within %.0f s: "
+                     "%d pictures, the longest run %d, the widest gap %.2f s\n",
+                     tool, give - start, pictures, longest, widest > quiet ? widest : quiet);
+        return false;
+      }
+      ++pictures;
+      if (gap > widest) widest = gap;
+      run = gap >= 0 && gap < 0.04 ? run + 1 : 0;
+      if (run > longest) longest = run;
+    }
+    return true;
   }
 };
 
