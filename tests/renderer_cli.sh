@@ -85,5 +85,15 @@ if ! cmp -s "$dir/f.png" "$dir/frames/$(ls "$dir/frames" | tail -n1)"; then
   failures=$((failures + 1))
 fi
 
+# A list of scenes runs one tick for each: scene 1 after scene 43 is drawn in pixels, unlike
+# scene 1 on its own, and is the picture two ticks of the list leave.
+expect 0 '' --scene 43,1 --seed 5 --size 90x60 --out "$dir/list.png"
+expect 0 '' --scene 43,1 --ticks 2 --seed 5 --size 90x60 --out "$dir/two.png"
+expect 0 '' --scene 43 --seed 5 --size 90x60 --out "$dir/one.png"
+if ! cmp -s "$dir/list.png" "$dir/two.png" || cmp -s "$dir/list.png" "$dir/one.png"; then
+  echo "FAIL: --scene 43,1 did not run two ticks"
+  failures=$((failures + 1))
+fi
+
 echo "renderer_cli: $failures failed"
 [ "$failures" -eq 0 ]

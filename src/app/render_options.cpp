@@ -1,6 +1,7 @@
 // The renderer's command line.
 #include "app/render_options.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <string_view>
 
@@ -16,8 +17,9 @@ const char* const kRenderUsage =
     "                          [--twips-per-pixel T]\n"
     "       stereosaver-render --list\n"
     "\n"
-    "Runs K ticks of the saver (default 1) back to back, unpaced, on a WxH surface\n"
-    "(default 1920x1080) and writes the picture left by the last tick to FILE.png.\n"
+    "Runs K ticks of the saver (default: one per scene listed, or 1) back to back,\n"
+    "unpaced, on a WxH surface (default 1920x1080) and writes the picture left by the\n"
+    "last tick to FILE.png.\n"
     "\n"
     "  --scene LIST         comma-separated scene numbers 1..54; tick k draws element k,\n"
     "                       the last element repeats; without it the drawn numbers are used\n"
@@ -148,6 +150,8 @@ std::string parseRenderOptions(const std::vector<std::string>& args, RenderOptio
     if (other) return std::string("--contact-sheet draws every scene once; it takes no ") + other;
     return {};
   }
+  // A list of scenes is a list of ticks: `--scene 43,1` draws scene 1 after scene 43.
+  if (!ticksGiven) o.ticks = std::max<long>(1, long(o.scenes.size()));
   if (o.out.empty()) return "no output file given (--out FILE.png)";
   if (o.reveal == o.out) return "--reveal and --out name the same file";
   if (fpsGiven && o.framesDir.empty()) return "--fps needs --frames DIR";
