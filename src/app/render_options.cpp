@@ -51,7 +51,11 @@ bool parseNumber(std::string_view text, T& value) {
 
 // An argument echoed in a refusal: quoted, on one line, at most 80 bytes of it.
 std::string shown(std::string_view text) {
-  return "'" + printable(text, 80) + "'";
+  // Appended, not "'" + ...: GCC 12 at -O3 warns of an overlapping copy there (-Werror=restrict).
+  std::string quoted = "'";
+  quoted += printable(text, 80);
+  quoted += '\'';
+  return quoted;
 }
 
 }  // namespace

@@ -52,8 +52,16 @@ Holder holderOf(const sockaddr_un& addr, socklen_t len) {
 }  // namespace
 
 std::string SingleInstance::nameFor(const std::string& scope, int k) {
-  std::string name = "stereosaver." + std::to_string(::getuid()) + "." + scope;
-  if (k > 0) name += "." + std::to_string(k);
+  // Appended piece by piece: GCC 12 at -O3 takes "literal" + std::string for an overlapping copy
+  // (-Werror=restrict) and stops a Release build.
+  std::string name = "stereosaver.";
+  name += std::to_string(::getuid());
+  name += '.';
+  name += scope;
+  if (k > 0) {
+    name += '.';
+    name += std::to_string(k);
+  }
   return name;
 }
 
