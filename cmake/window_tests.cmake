@@ -16,7 +16,7 @@ endif()
 add_executable(xprobe tests/window/xprobe.cpp)
 target_link_libraries(xprobe PRIVATE X11::X11 X11::Xfixes X11::Xdamage X11::Xtst)
 
-foreach(case IN ITEMS draws exits pointer one_copy no_display)
+foreach(case IN ITEMS draws exits pointer one_copy no_display held_keys)
   add_test(NAME window_${case}
     COMMAND ${CMAKE_SOURCE_DIR}/tests/window/${case}.sh
             $<TARGET_FILE:stereosaver> $<TARGET_FILE:xprobe>)

@@ -31,6 +31,25 @@ int ignoreXError(Display*, XErrorEvent*) {
   return 0;
 }
 
+// The keys that SDL under X reports as pressed when the window takes the focus while they are
+// merely held (Control and Alt still down from the shortcut that started the saver): no key press.
+bool reportedWhenHeld(SDL_Keycode key) {
+  switch (key) {
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+    case SDLK_LALT:
+    case SDLK_RALT:
+    case SDLK_LGUI:
+    case SDLK_RGUI:
+    case SDLK_MODE:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 Form1::Form1(const SingleInstance& instance) : instance_(instance) {
@@ -50,7 +69,8 @@ Form1::Form1(const SingleInstance& instance) : instance_(instance) {
   // keys would swallow: a key released while no window had the focus (as a key struck while the
   // window first appears can be) stays held in that record, and SDL then reports no further
   // press of it.
-  if (std::strcmp(driver, "x11") == 0) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  keysFromServer_ = std::strcmp(driver, "x11") == 0;
+  if (keysFromServer_) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 
   // The whole screen: every monitor of it.
   const SDL_Rect screen = screenRect();
@@ -173,7 +193,10 @@ void Form1::present() {
 
 void Form1::handle(const SDL_Event& event) {
   switch (event.type) {
-    case SDL_KEYDOWN:          // KeyDown: any key, modifiers included
+    case SDL_KEYDOWN:  // KeyDown: any key, modifiers included
+      // Under X a real press of these comes as the server's KeyPress, below.
+      if (keysFromServer_ && reportedWhenHeld(event.key.keysym.sym)) return;
+      endProgram();
     case SDL_MOUSEBUTTONDOWN:  // Click
     case SDL_QUIT:             // QueryUnload: a close request or SIGINT, SIGTERM, SIGHUP
       endProgram();

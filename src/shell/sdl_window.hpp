@@ -35,6 +35,7 @@ class Form1 final : public PacedWindow {
   SDL_Window* window_ = nullptr;
   SDL_Rect windowRect_{0, 0, 0, 0};  // where the window was last put: the screen at that time
   bool repaintAll_ = false;          // the window's buffer is new: show the whole surface
+  bool keysFromServer_ = false;      // under X: every key press is seen as the server's KeyPress
 };
 
 }  // namespace stereo
