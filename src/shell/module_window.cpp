@@ -161,18 +161,29 @@ void ModuleWindow::present() {
     SDL_UpdateWindowSurfaceRects(window_, updates_.data(), int(updates_.size()));
 }
 
-void ModuleWindow::handle(const SDL_Event& event) {
+bool ModuleWindow::endsProgram(const SDL_Event& event) const {
   switch (event.type) {
     case SDL_QUIT:  // the trial window's close
-      endModule();
+      return true;
     case SDL_KEYDOWN:
       // Only the trial window gets keys; the host's windows are left to the host.
-      if (event.key.keysym.sym == SDLK_q || event.key.keysym.sym == SDLK_ESCAPE) endModule();
-      return;
+      return event.key.keysym.sym == SDLK_q || event.key.keysym.sym == SDLK_ESCAPE;
+    case SDL_WINDOWEVENT:
+      return event.window.event == SDL_WINDOWEVENT_CLOSE;
+    case SDL_SYSWMEVENT: {
+      const XEvent& x = event.syswm.msg->msg.x11.event;
+      return x.type == DestroyNotify && x.xdestroywindow.window == windowId_;
+    }
+    default:
+      return false;
+  }
+}
+
+void ModuleWindow::handle(const SDL_Event& event) {
+  if (endsProgram(event)) endModule();
+  switch (event.type) {
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
-        case SDL_WINDOWEVENT_CLOSE:
-          endModule();
         case SDL_WINDOWEVENT_SIZE_CHANGED:
           // A new size is drawn from the next tick, which then comes at once.
           tickSoon();
@@ -185,11 +196,6 @@ void ModuleWindow::handle(const SDL_Event& event) {
         default:
           return;
       }
-    case SDL_SYSWMEVENT: {
-      const XEvent& x = event.syswm.msg->msg.x11.event;
-      if (x.type == DestroyNotify && x.xdestroywindow.window == windowId_) endModule();
-      return;
-    }
     default:
       return;
   }

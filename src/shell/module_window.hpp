@@ -25,6 +25,9 @@ class ModuleWindow final : public PacedWindow {
   void adopt(std::uint32_t id);
   void present() override;
   void handle(const SDL_Event& event) override;
+  // The window destroyed, and in the trial window its close, q and Escape (SIGTERM ends the
+  // module from its signal handler).
+  bool endsProgram(const SDL_Event& event) const override;
   // Before a tick: the surface fitted to the window.
   void beforeTick() override { fitSurfaceToWindow(); }
   // The fps overlay's next update, when there is one.

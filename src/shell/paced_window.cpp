@@ -85,7 +85,8 @@ void PacedWindow::frameBoundary() {
     handlePendingEvents();
     waitHandlingEvents(due);
   } else {
-    // Inside a surface operation: shown and paced, but input waits for the next yield. The wait
+    // Inside a surface operation: shown and paced. An exit is taken at once (a key must not wait
+    // out a scene's second without yields); other input waits for the next yield. The wait
     // ends early when input arrives (left queued), so that yield handles it without delay; in a
     // long stretch without yields, input already waiting must not cut every later wait short.
     if (eventsDue_) {
@@ -93,6 +94,25 @@ void PacedWindow::frameBoundary() {
     } else {
       waitForInput(due);
       eventsDue_ = true;
+    }
+    handleEndingEvents();
+  }
+}
+
+void PacedWindow::handleEndingEvents() {
+  SDL_PumpEvents();
+  // Looked for by type, so that a flood of pointer moves ahead of a key cannot hide it (under X
+  // the server's own events, pointer moves among them, also come as SDL_SYSWMEVENT).
+  static constexpr Uint32 kTypes[] = {SDL_QUIT, SDL_KEYDOWN, SDL_MOUSEBUTTONDOWN, SDL_WINDOWEVENT,
+                                      SDL_SYSWMEVENT};
+  SDL_Event events[256];
+  for (const Uint32 type : kTypes) {
+    const int n = SDL_PeepEvents(events, 256, SDL_PEEKEVENT, type, type);
+    for (int i = 0; i < n; ++i) {
+      if (endsProgram(events[i])) {
+        handle(events[i]);
+        return;
+      }
     }
   }
 }

@@ -51,6 +51,10 @@ class PacedWindow : public Host {
   virtual void present() = 0;
   // One event, as the front end's exit rules and window have it.
   virtual void handle(const SDL_Event& event) = 0;
+  // Whether an exit rule ends the program on this event. Such an event is handled at the next
+  // frame boundary, also inside a long stretch of drawing without a yield (up to a second in
+  // some scenes), where other input waits for the next yield: ending disturbs no scene.
+  virtual bool endsProgram(const SDL_Event& event) const = 0;
   // Between ticks, before the next one starts: the surface fitted to the window.
   virtual void beforeTick() = 0;
   // When the surface is to be shown again although no tick is due (monotonic nanoseconds).
@@ -74,6 +78,8 @@ class PacedWindow : public Host {
   void frameBoundary();
   void waitHandlingEvents(std::int64_t until);
   void waitForInput(std::int64_t until);
+  // Handles the first queued event that ends the program, if any; leaves the others queued.
+  void handleEndingEvents();
   void runTickNow();
 
   FramePacer pacer_;

@@ -191,17 +191,28 @@ void Form1::present() {
     SDL_UpdateWindowSurfaceRects(window_, updates_.data(), int(updates_.size()));
 }
 
-void Form1::handle(const SDL_Event& event) {
+bool Form1::endsProgram(const SDL_Event& event) const {
   switch (event.type) {
     case SDL_KEYDOWN:  // KeyDown: any key, modifiers included
       // Under X a real press of these comes as the server's KeyPress, below.
-      if (keysFromServer_ && reportedWhenHeld(event.key.keysym.sym)) return;
-      endProgram();
+      return !(keysFromServer_ && reportedWhenHeld(event.key.keysym.sym));
     case SDL_MOUSEBUTTONDOWN:  // Click
     case SDL_QUIT:             // QueryUnload: a close request or SIGINT, SIGTERM, SIGHUP
-      endProgram();
+      return true;
     case SDL_WINDOWEVENT:
-      if (event.window.event == SDL_WINDOWEVENT_CLOSE) endProgram();
+      return event.window.event == SDL_WINDOWEVENT_CLOSE;
+    case SDL_SYSWMEVENT:
+      return event.syswm.msg->subsystem == SDL_SYSWM_X11 &&
+             event.syswm.msg->msg.x11.event.type == KeyPress;
+    default:
+      return false;
+  }
+}
+
+void Form1::handle(const SDL_Event& event) {
+  if (endsProgram(event)) endProgram();
+  switch (event.type) {
+    case SDL_WINDOWEVENT:
       // A new size of the window's buffer: all of the surface goes into it, now, so that the
       // new buffer never shows what it held before, also while a picture stands.
       if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
@@ -217,12 +228,6 @@ void Form1::handle(const SDL_Event& event) {
       return;
     case SDL_DISPLAYEVENT:
       followScreen();
-      return;
-    case SDL_SYSWMEVENT:
-      if (event.syswm.msg->subsystem == SDL_SYSWM_X11 &&
-          event.syswm.msg->msg.x11.event.type == KeyPress) {
-        endProgram();
-      }
       return;
     case SDL_MOUSEMOTION: {
       // MouseMove: the position in the surface's current unit.

@@ -19,6 +19,8 @@ class Form1 final : public PacedWindow {
  private:
   void present() override;
   void handle(const SDL_Event& event) override;
+  // KeyDown, Click and QueryUnload.
+  bool endsProgram(const SDL_Event& event) const override;
   // Before a tick: the one-copy check's connections dropped, the screen followed, the surface
   // fitted to it.
   void beforeTick() override;
