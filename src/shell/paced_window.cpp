@@ -1,6 +1,8 @@
 // The paced tick loop of the SDL front ends.
 #include "shell/paced_window.hpp"
 
+#include <SDL_syswm.h>
+
 #include <algorithm>
 #include <chrono>
 
@@ -10,6 +12,23 @@
 namespace stereo {
 
 PacedWindow::PacedWindow() : state_(std::make_unique<SaverState>()) {}
+
+PacedWindow::~PacedWindow() {
+  if (watching_) SDL_DelEventWatch(watchEvent, this);
+}
+
+int PacedWindow::watchEvent(void* self, SDL_Event* event) {
+  auto* w = static_cast<PacedWindow*>(self);
+  if (!w->ending_.load(std::memory_order_relaxed) && w->endsProgram(*event)) {
+    w->endingEvent_ = *event;
+    if (event->type == SDL_SYSWMEVENT) {
+      *w->endingMessage_ = *event->syswm.msg;
+      w->endingEvent_.syswm.msg = w->endingMessage_.get();
+    }
+    w->ending_.store(true, std::memory_order_release);
+  }
+  return 1;
+}
 
 bool PacedWindow::resizeSurface(int w, int h) {
   if (surface_ && surface_->width() == w && surface_->height() == h) return false;
@@ -27,6 +46,12 @@ bool PacedWindow::resizeSurface(int w, int h) {
 }
 
 void PacedWindow::startTicking() {
+  // From here on the front end is whole, so endsProgram may be asked about any event.
+  if (!watching_) {
+    endingMessage_ = std::make_unique<SDL_SysWMmsg>();
+    SDL_AddEventWatch(watchEvent, this);
+    watching_ = true;
+  }
   pacer_.restart(surface_->charged(), monotonicNow());
   surface_->setChargeLimit(pacer_.limit(), onFrameBoundary, this);
   // Timer1's first period.
@@ -100,21 +125,10 @@ void PacedWindow::frameBoundary() {
 }
 
 void PacedWindow::handleEndingEvents() {
+  // Pumping hands every new event to watchEvent; nothing in the queue is looked at or copied, so
+  // a flood of pointer moves costs no memory here however long the stretch without yields lasts.
   SDL_PumpEvents();
-  // Looked for by type, so that a flood of pointer moves ahead of a key cannot hide it (under X
-  // the server's own events, pointer moves among them, also come as SDL_SYSWMEVENT).
-  static constexpr Uint32 kTypes[] = {SDL_QUIT, SDL_KEYDOWN, SDL_MOUSEBUTTONDOWN, SDL_WINDOWEVENT,
-                                      SDL_SYSWMEVENT};
-  SDL_Event events[256];
-  for (const Uint32 type : kTypes) {
-    const int n = SDL_PeepEvents(events, 256, SDL_PEEKEVENT, type, type);
-    for (int i = 0; i < n; ++i) {
-      if (endsProgram(events[i])) {
-        handle(events[i]);
-        return;
-      }
-    }
-  }
+  if (ending_.load(std::memory_order_acquire)) handle(endingEvent_);
 }
 
 void PacedWindow::waitHandlingEvents(std::int64_t until) {

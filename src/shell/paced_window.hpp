@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -46,6 +47,7 @@ class PacedWindow : public Host {
   static constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
 
   PacedWindow();
+  ~PacedWindow() override;
 
   // Shows what changed on the surface (or all of it, when the front end's buffer is new).
   virtual void present() = 0;
@@ -75,10 +77,14 @@ class PacedWindow : public Host {
 
  private:
   static void onFrameBoundary(void* self) { static_cast<PacedWindow*>(self)->frameBoundary(); }
+  // SDL calls it for every event as it joins the queue: the first one that ends the program is
+  // kept, so that a frame boundary sees it without looking through the queue.
+  static int watchEvent(void* self, SDL_Event* event);
   void frameBoundary();
   void waitHandlingEvents(std::int64_t until);
   void waitForInput(std::int64_t until);
-  // Handles the first queued event that ends the program, if any; leaves the others queued.
+  // Handles the first event that ends the program, if one has been queued; leaves the queue as it
+  // is.
   void handleEndingEvents();
   void runTickNow();
 
@@ -87,6 +93,13 @@ class PacedWindow : public Host {
   bool inYield_ = false;
   bool eventsDue_ = false;
   bool tickSoon_ = false;
+  // The first ending event seen by watchEvent, with its own copy of an X event (SDL's copy lives
+  // only as long as the queue entry). Written once, under SDL's lock for its event watchers, also
+  // by the thread that turns signals into close requests; read after ending_ is seen set.
+  SDL_Event endingEvent_{};
+  std::unique_ptr<SDL_SysWMmsg> endingMessage_;  // made with the watch: none made in it
+  std::atomic<bool> ending_{false};
+  bool watching_ = false;
 };
 
 }  // namespace stereo
