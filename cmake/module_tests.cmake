@@ -2,7 +2,7 @@
 add_executable(module_options_tests tests/window/module_options_test.cpp src/app/module_options.cpp)
 target_include_directories(module_options_tests PRIVATE src)
 target_link_libraries(module_options_tests PRIVATE GTest::gtest GTest::gtest_main)
-gtest_discover_tests(module_options_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit)
+stereo_add_gtest(module_options module_options_tests unit)
 
 add_test(NAME module_cli COMMAND ${CMAKE_SOURCE_DIR}/tests/window/module_cli.sh
                                  $<TARGET_FILE:stereosaver-module>)

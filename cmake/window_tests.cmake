@@ -2,14 +2,14 @@
 add_executable(single_instance_tests tests/window/single_instance_test.cpp
   src/shell/single_instance.cpp)
 target_link_libraries(single_instance_tests PRIVATE stereocore GTest::gtest GTest::gtest_main)
-gtest_discover_tests(single_instance_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS window)
+stereo_add_gtest(single_instance single_instance_tests window)
 
 # The paced tick loop over SDL's event queue alone: no display needed.
 add_executable(paced_window_tests tests/window/paced_window_test.cpp
   src/shell/paced_window.cpp src/shell/sdl_common.cpp)
 target_link_libraries(paced_window_tests PRIVATE stereocore SDL2::SDL2 GTest::gtest
   GTest::gtest_main)
-gtest_discover_tests(paced_window_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS window)
+stereo_add_gtest(paced_window paced_window_tests window)
 
 find_package(X11)
 if(NOT (X11_FOUND AND X11_Xfixes_FOUND AND X11_Xdamage_FOUND AND X11_Xtst_FOUND))
