@@ -1,0 +1,197 @@
+// Several pictures on one frame clock, over a screen that shows nothing and keeps its own time:
+// each picture is exactly what the renderer draws from its seed, they draw in step one frame at a
+// time, and a changed layout starts afresh only the pictures it changes.
+#include "shell/core_frame_clock.hpp"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+
+#include <atomic>
+#include <functional>
+#include <map>
+
+#include "engine/tick.hpp"
+
+namespace stereo {
+namespace {
+
+// Time moves only when the clock waits for it, so a run is the same every time.
+class VirtualScreen final : public FrameClock::Screen {
+ public:
+  std::atomic<std::int64_t> time{1'000'000'000};
+  // Asked before every wait between frames (every picture stopped): false ends the run.
+  std::function<bool()> goOn = [] { return true; };
+  std::function<void()> onBetween = [] {};
+  FrameClock* clock = nullptr;
+  long flushes = 0;
+  // Per picture: charged drawing time each time it was shown with changes.
+  std::map<std::size_t, std::vector<std::uint64_t>> shownAt;
+
+  std::int64_t now() const override { return time.load(); }
+  void show(std::size_t k, Picture& p) override {
+    const PixelRect changed = p.surface().takeDirty();
+    if (!changed.empty()) shownAt[k].push_back(p.surface().charged());
+  }
+  void flush() override { ++flushes; }
+  bool wait(std::int64_t until, int wakeFd, bool) override {
+    if (wakeFd >= 0) {
+      pollfd p{wakeFd, POLLIN, 0};
+      EXPECT_EQ(poll(&p, 1, 20'000), 1) << "a picture did not stop within 20 s";
+      return true;
+    }
+    if (!goOn()) return false;
+    if (until == FrameClock::kNever) return false;
+    if (until > time.load()) time = until;
+    return true;
+  }
+  void between() override { onBetween(); }
+};
+
+// A renderer's run: tick k seeded with seed + k - 1, the scenes forced in turn.
+class SeededHost final : public Host {
+ public:
+  explicit SeededHost(std::uint32_t seed) : next_(seed) {}
+  void yieldEvents() override {}
+  void rearmTimer(int) override {}
+  std::uint32_t randomSeed() override { return next_++; }
+
+ private:
+  std::uint32_t next_;
+};
+
+std::vector<std::uint32_t> rendered(int w, int h, std::uint32_t seed,
+                                    const std::vector<int>& scenes, int ticks) {
+  auto state = std::make_unique<SaverState>();
+  FramebufferSurface surface(w, h, Picture::kTwipsPerPixel);
+  SeededHost host(seed);
+  for (int k = 0; k < ticks; ++k)
+    runTick(*state, surface, host, scenes[std::size_t(k) % scenes.size()]);
+  return {surface.pixels(), surface.pixels() + std::size_t(w) * std::size_t(h)};
+}
+
+std::vector<std::uint32_t> pixelsOf(Picture& p) {
+  const FramebufferSurface& s = p.surface();
+  return {s.pixels(), s.pixels() + std::size_t(s.width()) * std::size_t(s.height())};
+}
+
+PictureSpec spec(int output, int x, int y, int w, int h) {
+  return {output, PixelRect{x, y, x + w, y + h}};
+}
+
+TEST(FrameClock, EachPictureIsWhatTheRendererDrawsFromItsSeed) {
+  VirtualScreen screen;
+  PictureOptions options;
+  options.scenes = {3, 15, 46};
+  options.fixedSeed = 7;
+  FrameClock clock(screen, options);
+  clock.setLayout({spec(0, 0, 0, 160, 90), spec(0, 160, 0, 96, 120), spec(1, 0, 0, 61, 33)});
+  // A tiled field, a strip field and a falling overlay that reads the surface back, and the
+  // first of them again: stopped once every picture has finished its fourth tick.
+  screen.goOn = [&] {
+    for (std::size_t k = 0; k < clock.size(); ++k)
+      if (clock.picture(k).ticks() < 4 || clock.picture(k).drawing()) return true;
+    return false;
+  };
+  clock.run();
+  ASSERT_EQ(clock.size(), 3u);
+  for (std::size_t k = 0; k < 3; ++k) {
+    Picture& p = clock.picture(k);
+    EXPECT_EQ(p.ticks(), 4) << "picture " << k;
+    EXPECT_EQ(pixelsOf(p), rendered(p.surface().width(), p.surface().height(),
+                                    7 + 1000 * std::uint32_t(k), options.scenes, 4))
+        << "picture " << k;
+  }
+}
+
+TEST(FrameClock, PicturesDrawInStepOneFrameOfDrawingTimeAtATime) {
+  VirtualScreen screen;
+  PictureOptions options;
+  options.scenes = {1};
+  FrameClock clock(screen, options);
+  clock.setLayout({spec(0, 0, 0, 320, 180), spec(0, 320, 0, 200, 200)});
+  const std::int64_t start = screen.now();
+  std::vector<std::int64_t> flushTimes;
+  screen.goOn = [&] {
+    flushTimes.push_back(screen.now());
+    return screen.now() - start < 3'000'000'000;
+  };
+  clock.run();
+  // Both drew their first tick in the same frames: shown at the same count of frames, each frame
+  // one frame of drawing time (an operation may run past the boundary by its own cost).
+  for (std::size_t k = 0; k < 2; ++k) {
+    const std::vector<std::uint64_t>& at = screen.shownAt[k];
+    ASSERT_GT(at.size(), 10u) << "picture " << k;
+    // The tick's last frame ends where the tick does.
+    for (std::size_t f = 1; f + 1 < at.size(); ++f) {
+      EXPECT_GE(at[f] - at[f - 1], kFrameTime - 100'000) << "picture " << k << " frame " << f;
+      EXPECT_LE(at[f] - at[f - 1], kFrameTime + 2'100'000) << "picture " << k << " frame " << f;
+    }
+  }
+  // While drawing, frames fall due 16 ms apart on the clock.
+  int steps = 0;
+  for (std::size_t f = 2; f + 1 < flushTimes.size() && steps < 10; ++f) {
+    if (flushTimes[f] - flushTimes[f - 1] == std::int64_t(kFrameTime)) ++steps;
+  }
+  EXPECT_EQ(steps, 10);
+}
+
+TEST(FrameClock, APictureStandsUntilItsTimerAndNothingRunsMeanwhile) {
+  VirtualScreen screen;
+  PictureOptions options;
+  options.scenes = {1};
+  FrameClock clock(screen, options);
+  clock.setLayout({spec(0, 0, 0, 120, 80)});
+  std::vector<std::int64_t> waits;
+  const std::int64_t start = screen.now();
+  screen.goOn = [&] {
+    waits.push_back(screen.now());
+    return screen.now() - start < 9'000'000'000;
+  };
+  clock.run();
+  // The first tick 10 ms from the start, the second 5 s after the first tick re-armed Timer1,
+  // the third 5 s after that: the clock sleeps through each picture standing in one step.
+  int longSteps = 0;
+  for (std::size_t k = 1; k < waits.size(); ++k) {
+    if (waits[k] - waits[k - 1] > 4'000'000'000) {
+      ++longSteps;
+      EXPECT_EQ(waits[k] - start, 10'000'000 + 5'000'000'000 * longSteps) << "step " << longSteps;
+    }
+  }
+  EXPECT_EQ(longSteps, 2);
+  EXPECT_EQ(clock.picture(0).ticks(), 3);
+}
+
+TEST(FrameClock, AChangedLayoutStartsAfreshOnlyThePicturesItChanges) {
+  VirtualScreen screen;
+  PictureOptions options;
+  options.scenes = {46};  // a long tick, so that both are in the middle of it at the change
+  FrameClock clock(screen, options);
+  clock.setLayout({spec(0, 0, 0, 200, 150), spec(1, 0, 0, 200, 150)});
+  const std::int64_t start = screen.now();
+  bool changed = false;
+  std::uint64_t keptBefore = 0;
+  screen.onBetween = [&] {
+    if (!changed && screen.now() - start > 3'000'000'000) {
+      changed = true;
+      keptBefore = clock.picture(0).surface().charged();
+      clock.setLayout({spec(0, 0, 0, 200, 150), spec(1, 0, 0, 300, 100)});
+    }
+  };
+  screen.goOn = [&] { return screen.now() - start < 4'000'000'000; };
+  clock.run();
+  ASSERT_TRUE(changed);
+  ASSERT_EQ(clock.size(), 2u);
+  // The unchanged picture went on from where it was; the other is new, at its new size, and has
+  // drawn its own first tick since.
+  EXPECT_GT(clock.picture(0).surface().charged(), keptBefore);
+  EXPECT_GT(keptBefore, 2'000'000'000u);
+  EXPECT_EQ(clock.picture(1).surface().width(), 300);
+  EXPECT_GT(clock.picture(1).surface().charged(), 0u);
+  EXPECT_LT(clock.picture(1).surface().charged(), 1'100'000'000u);
+  EXPECT_EQ(clock.pictureAt(1, 299, 99), 1);
+  EXPECT_EQ(clock.pictureAt(1, 300, 0), -1);
+  EXPECT_EQ(clock.pictureAt(0, 10, 10), 0);
+}
+
+}  // namespace
+}  // namespace stereo
