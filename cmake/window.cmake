@@ -1,15 +1,24 @@
-# The saver window: the only target that sees SDL.
+# The saver's windows: the only targets that see a window system. On X11 they speak Xlib
+# directly: windows on every X screen, one image per picture in memory shared with the server,
+# RandR and Xinerama for the monitors.
 find_package(SDL2 REQUIRED)
-find_package(Threads REQUIRED)
-# Under X the window follows the root window's size, which SDL does not report after a mode change.
 find_package(X11 REQUIRED)
+if(NOT (X11_Xext_FOUND AND X11_Xrandr_FOUND AND X11_Xinerama_FOUND))
+  message(FATAL_ERROR "the saver's windows need libxext-dev, libxrandr-dev and libxinerama-dev "
+                      "(tools/install-deps.sh installs them)")
+endif()
+add_library(stereox11 STATIC
+  src/shell/x11_connection.cpp
+  src/shell/x11_image.cpp
+  src/shell/x11_screen.cpp
+  src/shell/x11_monitors.cpp)
+target_link_libraries(stereox11 PUBLIC stereocore X11::X11 X11::Xext X11::Xrandr X11::Xinerama)
+
 add_executable(stereosaver
   src/app/saver_main.cpp
-  src/shell/sdl_window.cpp
-  src/shell/paced_window.cpp
-  src/shell/sdl_common.cpp
+  src/shell/x11_form1.cpp
   src/shell/single_instance.cpp)
-target_link_libraries(stereosaver PRIVATE stereocore SDL2::SDL2 Threads::Threads X11::X11)
+target_link_libraries(stereosaver PRIVATE stereox11)
 
 # Converting the changed blocks for the screen is most of the saver's CPU time while it draws;
 # at -O3 the compiler turns the row loop into vector code (2.6 times faster on a full frame).

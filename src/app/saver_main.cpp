@@ -1,49 +1,38 @@
-// stereosaver: the full-screen saver. Takes no options; a second copy exits at once.
-#include <SDL.h>
-#include <pthread.h>
-
+// stereosaver: the full-screen saver. A second copy exits at once.
+#include <unistd.h>
 #include <csignal>
-#include <thread>
+#include <cstdio>
 
-#include "shell/sdl_window.hpp"
 #include "shell/single_instance.hpp"
+#include "shell/x11_form1.hpp"
 
 namespace {
 
-// SIGINT, SIGTERM and SIGHUP are taken by one thread and handed to the window as close requests,
-// so that they end the saver wherever it is, blocked between ticks or drawing.
-sigset_t closeSignals() {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGHUP);
-  return set;
-}
-
-void forwardCloseSignals() {
-  const sigset_t set = closeSignals();
-  for (;;) {
-    int signal = 0;
-    if (sigwait(&set, &signal) != 0) continue;
-    SDL_Event event{};
-    event.type = SDL_QUIT;
-    SDL_PushEvent(&event);
-  }
+// SIGINT, SIGTERM and SIGHUP are close requests: the saver ends at once with status 0, wherever it
+// is, and the server puts the cursor back with its windows gone.
+void endAtOnce(int) {
+  _exit(0);
 }
 
 }  // namespace
 
 int main() {
-  // Blocked before any other thread exists, so that every thread inherits it.
-  const sigset_t set = closeSignals();
-  pthread_sigmask(SIG_BLOCK, &set, nullptr);
-
   const stereo::SingleInstance instance(stereo::SingleInstance::displayScope());
   if (instance.alreadyRunning()) return 0;
-  std::thread([&instance] { instance.serveCheckers(); }).detach();
 
-  stereo::Form1 form(instance);
-  std::thread(forwardCloseSignals).detach();
+  struct sigaction action {};
+  action.sa_handler = endAtOnce;
+  sigemptyset(&action.sa_mask);
+  for (const int s : {SIGTERM, SIGINT, SIGHUP})
+    sigaction(s, &action, nullptr);
+
+  auto connection = stereo::X11Connection::open("stereosaver");
+  if (!connection) {
+    std::fputs("stereosaver: no display to run on (DISPLAY or WAYLAND_DISPLAY is not usable)\n",
+               stderr);
+    return 1;
+  }
+  stereo::x11::Form1Options options;
+  stereo::x11::Form1 form(*connection, options);
   form.run();
 }

@@ -21,9 +21,10 @@ std::uint64_t nextBoundary(std::uint64_t charged) {
 
 }  // namespace
 
-Picture::Picture(FrameClock& clock, const PictureSpec& spec, std::uint32_t seedBase,
-                 std::int64_t now)
+Picture::Picture(FrameClock& clock, std::uint64_t id, const PictureSpec& spec,
+                 std::uint32_t seedBase, std::int64_t now)
     : clock_(clock),
+      id_(id),
       spec_(spec),
       surface_(spec.rect.x1 - spec.rect.x0, spec.rect.y1 - spec.rect.y0, kTwipsPerPixel),
       state_(std::make_unique<SaverState>()),
@@ -136,8 +137,8 @@ void FrameClock::setLayout(const std::vector<PictureSpec>& specs) {
     const std::uint32_t base = options_.fixedSeed != 0
                                    ? options_.fixedSeed + PictureOptions::kSeedStride * created_
                                    : created_;
+    next.push_back(std::make_unique<Picture>(*this, created_, spec, base, now));
     ++created_;
-    next.push_back(std::make_unique<Picture>(*this, spec, base, now));
   }
   // Those left over end here, each where it stands.
   pictures_ = std::move(next);

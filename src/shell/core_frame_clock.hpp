@@ -53,11 +53,14 @@ class Picture final : public Host {
  public:
   static constexpr double kTwipsPerPixel = 15.0;
 
-  Picture(FrameClock& clock, const PictureSpec& spec, std::uint32_t seedBase, std::int64_t now);
+  Picture(FrameClock& clock, std::uint64_t id, const PictureSpec& spec, std::uint32_t seedBase,
+          std::int64_t now);
   ~Picture() override;
   Picture(const Picture&) = delete;
   Picture& operator=(const Picture&) = delete;
 
+  // Never the same for two pictures of one clock.
+  std::uint64_t id() const { return id_; }
   const PictureSpec& spec() const { return spec_; }
   // Only while the picture is stopped, which is whenever the clock's Screen is called.
   FramebufferSurface& surface() { return surface_; }
@@ -91,6 +94,7 @@ class Picture final : public Host {
   void awaitRelease();
 
   FrameClock& clock_;
+  std::uint64_t id_;
   PictureSpec spec_;
   FramebufferSurface surface_;
   std::unique_ptr<SaverState> state_;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The X server goes away while the saver runs, shut down (SIGTERM) or killed outright (SIGKILL),
-# while a scene draws and while a finished picture stands: the saver ends at once, with exit
-# status 1 from the X library's exit on a lost connection, and never by a signal or a core dump.
+# while a scene draws and while a finished picture stands: the saver ends at once with status 1
+# and one line saying so, never by a signal or a core dump.
 source "$(dirname "$0")/lib.sh"
 xstress=$3
 
@@ -21,6 +21,7 @@ for how in TERM KILL; do
     "$xstress" phase "$when" 30 || fail "$how/$when: the saver never got $when"
     t0=$(date +%s%N)
     kill "-$how" "$server"
+    wait "$server" 2>/dev/null
     deadline=$((t0 + 2000000000))
     until ended "$saver_pid"; do
       [ "$(date +%s%N)" -lt "$deadline" ] || fail "$how/$when: still running 2 s after the server went"
@@ -36,7 +37,7 @@ for how in TERM KILL; do
     echo "server $how while $when: ended after $ms ms, status $status"
   done
 done
-# The X library's words for a lost connection: either of its two messages, nothing else.
-grep -vE 'X connection to .* broken|XIO: +fatal IO error|after [0-9]+ requests' "$tmp/saver.err" |
-  grep . && fail "unexpected output: $(cat "$tmp/saver.err")"
+# One line each time, and nothing else.
+[ "$(grep -c '^stereosaver: lost the connection to the X server$' "$tmp/saver.err")" -eq 4 ] &&
+  [ "$(wc -l <"$tmp/saver.err")" -eq 4 ] || fail "the saver said: $(cat "$tmp/saver.err")"
 echo "window_stress_server_loss: ok (slowest end $worst ms)"

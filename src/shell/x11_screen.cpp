@@ -1,0 +1,166 @@
+// Pictures shown in X windows, and the wait for X events between frames.
+#include "shell/x11_screen.hpp"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+
+namespace stereo {
+
+namespace {
+
+std::int64_t monotonicNow() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+}  // namespace
+
+X11Screen::X11Screen(X11Connection& connection, PictureOptions options)
+    : connection_(connection), display_(connection.display()), clock_(*this, std::move(options)) {}
+
+X11Screen::~X11Screen() {
+  clock_.setLayout({});
+  shown_.clear();
+  for (const Output& o : outputs_)
+    if (o.gc) XFreeGC(display_, o.gc);
+}
+
+void X11Screen::run() {
+  clock_.run();
+  // Only a front end's wait ends the clock, and that one never does.
+  std::abort();
+}
+
+int X11Screen::addOutput(Window window) {
+  XWindowAttributes a;
+  XGetWindowAttributes(display_, window, &a);
+  Output o;
+  o.window = window;
+  o.visual = a.visual;
+  o.depth = a.depth;
+  o.gc = XCreateGC(display_, window, 0, nullptr);
+  outputs_.push_back(o);
+  return int(outputs_.size()) - 1;
+}
+
+void X11Screen::setLayout(const std::vector<PictureSpec>& specs) {
+  clock_.setLayout(specs);
+  // The images of pictures that ended go with them.
+  for (auto it = shown_.begin(); it != shown_.end();) {
+    bool kept = false;
+    for (std::size_t k = 0; k < clock_.size() && !kept; ++k)
+      kept = clock_.picture(k).id() == it->first;
+    it = kept ? std::next(it) : shown_.erase(it);
+  }
+  for (std::size_t k = 0; k < clock_.size(); ++k)
+    shownOf(clock_.picture(k));
+}
+
+X11Screen::Shown& X11Screen::shownOf(Picture& picture) {
+  auto [it, made] = shown_.try_emplace(picture.id());
+  if (made) {
+    const Output& o = outputs_[std::size_t(picture.spec().output)];
+    // Black, and put whole at the next flush: a new picture never shows what was there before.
+    it->second.image = std::make_unique<X11Image>(
+        connection_, o.visual, o.depth, picture.surface().width(), picture.surface().height());
+  }
+  return it->second;
+}
+
+X11Image& X11Screen::imageOf(std::size_t k) {
+  return *shownOf(clock_.picture(k)).image;
+}
+
+void X11Screen::addDamage(std::size_t k, const PixelRect& r) {
+  Shown& s = shownOf(clock_.picture(k));
+  if (!s.whole) s.damage.push_back(r);
+}
+
+void X11Screen::showAgain(int output) {
+  for (std::size_t k = 0; k < clock_.size(); ++k) {
+    if (clock_.picture(k).spec().output != output) continue;
+    Shown& s = shownOf(clock_.picture(k));
+    s.whole = true;
+    s.damage.clear();
+  }
+}
+
+std::int64_t X11Screen::now() const {
+  return monotonicNow();
+}
+
+void X11Screen::show(std::size_t, Picture& picture) {
+  Shown& s = shownOf(picture);
+  FramebufferSurface& surface = picture.surface();
+  // Only the blocks that changed are converted; each row of blocks goes to the window as one
+  // rectangle spanning its changes.
+  surface.takeDirtyRuns([&](const PixelRect& run) {
+    s.image->convert(surface, run);
+    if (s.whole) return;
+    if (!s.damage.empty() && s.damage.back().y0 == run.y0) {
+      s.damage.back().x1 = run.x1;
+    } else {
+      s.damage.push_back(run);
+    }
+  });
+}
+
+void X11Screen::flush() {
+  bool put = false;
+  for (std::size_t k = 0; k < clock_.size(); ++k) {
+    Picture& p = clock_.picture(k);
+    Shown& s = shownOf(p);
+    const Output& o = outputs_[std::size_t(p.spec().output)];
+    const int x0 = p.spec().rect.x0, y0 = p.spec().rect.y0;
+    if (s.whole) {
+      s.whole = false;
+      s.image->put(o.window, o.gc, PixelRect{0, 0, s.image->width(), s.image->height()}, x0, y0);
+      put = true;
+    }
+    for (const PixelRect& r : s.damage)
+      s.image->put(o.window, o.gc, r, x0 + r.x0, y0 + r.y0);
+    put = put || !s.damage.empty();
+    s.damage.clear();
+  }
+  // The server reads a shared image after the request: it must be done before the next frame
+  // writes into it again.
+  if (put) XSync(display_, False);
+}
+
+bool X11Screen::wait(std::int64_t until, int wakeFd, bool picturesRunning) {
+  for (;;) {
+    while (XPending(display_)) {
+      XEvent event;
+      XNextEvent(display_, &event);
+      handle(event, picturesRunning);
+    }
+    std::int64_t now = monotonicNow();
+    const std::int64_t timerDue = nextTimer();
+    if (timerDue - now <= 0) {
+      timer(now);
+      continue;
+    }
+    if (until - now <= 0) return true;
+    const std::int64_t next = std::min(until, timerDue);
+    int timeout = -1;
+    if (next != FrameClock::kNever) {
+      timeout = int(std::clamp<std::int64_t>((next - now + 999'999) / 1'000'000, 1, 1'000'000));
+    }
+    pollfd fds[2] = {{connection_.fd(), POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    const int n = poll(fds, wakeFd >= 0 ? 2 : 1, timeout);
+    if (n < 0 && errno != EINTR) return true;
+    if (wakeFd >= 0 && (fds[1].revents & POLLIN)) return true;
+    // The connection's end shows here first: XPending above then reports it.
+    now = monotonicNow();
+  }
+}
+
+void X11Screen::between() {
+  betweenFrames();
+}
+
+}  // namespace stereo

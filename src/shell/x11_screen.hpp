@@ -1,0 +1,78 @@
+// What the saver's and the module's X windows share: pictures on a frame clock shown in X
+// windows, one image per picture, and the wait for events between frames. The window itself (who
+// makes it, which events end the program, how the pictures are laid out) is the front end's.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "shell/core_frame_clock.hpp"
+#include "shell/x11_connection.hpp"
+#include "shell/x11_image.hpp"
+
+namespace stereo {
+
+class X11Screen : public FrameClock::Screen {
+ public:
+  // Frames and ticks for ever; the program ends from an event handler.
+  [[noreturn]] void run();
+
+ protected:
+  // A window pictures are shown in: a PictureSpec's output is its index in outputs_.
+  struct Output {
+    Window window = None;
+    Visual* visual = nullptr;
+    int depth = 0;
+    GC gc = nullptr;
+  };
+
+  X11Screen(X11Connection& connection, PictureOptions options);
+  ~X11Screen() override;
+
+  // One X event. While picturesRunning, only what ends the program may be acted on; anything
+  // else that needs the pictures stopped waits (keep it for between()).
+  virtual void handle(XEvent& event, bool picturesRunning) = 0;
+  // Every picture stopped: what waited is handled, and the layout may change.
+  virtual void betweenFrames() {}
+  // When the front end wants a call of timer() although no frame is due (monotonic ns).
+  virtual std::int64_t nextTimer() const { return FrameClock::kNever; }
+  virtual void timer(std::int64_t /*now*/) {}
+
+  // Adds a window to show pictures in; returns its output number.
+  int addOutput(Window window);
+  // The pictures now; each new one is shown black at once.
+  void setLayout(const std::vector<PictureSpec>& specs);
+  // Every picture of an output shown whole again (after an exposure), at the next flush.
+  void showAgain(int output);
+  // The image of picture k and a rectangle of it to put at the next flush (for what the front
+  // end draws over a picture, such as the module's frame rate).
+  X11Image& imageOf(std::size_t k);
+  void addDamage(std::size_t k, const PixelRect& r);
+
+  X11Connection& connection_;
+  Display* display_;
+  std::vector<Output> outputs_;
+  FrameClock clock_;
+
+ private:
+  // FrameClock::Screen
+  std::int64_t now() const final;
+  void show(std::size_t k, Picture& picture) final;
+  void flush() final;
+  bool wait(std::int64_t until, int wakeFd, bool picturesRunning) final;
+  void between() final;
+
+  struct Shown {
+    std::unique_ptr<X11Image> image;
+    std::vector<PixelRect> damage;  // one rectangle per row of changed blocks, or the whole
+    bool whole = true;
+  };
+  Shown& shownOf(Picture& picture);
+  std::unordered_map<std::uint64_t, Shown> shown_;  // by picture id
+};
+
+}  // namespace stereo
