@@ -1,7 +1,6 @@
 # The saver's windows: the only targets that see a window system. On X11 they speak Xlib
 # directly: windows on every X screen, one image per picture in memory shared with the server,
 # RandR and Xinerama for the monitors.
-find_package(SDL2 REQUIRED)
 find_package(X11 REQUIRED)
 if(NOT (X11_Xext_FOUND AND X11_Xrandr_FOUND AND X11_Xinerama_FOUND))
   message(FATAL_ERROR "the saver's windows need libxext-dev, libxrandr-dev and libxinerama-dev "

@@ -4,13 +4,6 @@ add_executable(single_instance_tests tests/window/single_instance_test.cpp
 target_link_libraries(single_instance_tests PRIVATE stereocore GTest::gtest GTest::gtest_main)
 stereo_add_gtest(single_instance single_instance_tests window)
 
-# The paced tick loop over SDL's event queue alone: no display needed.
-add_executable(paced_window_tests tests/window/paced_window_test.cpp
-  src/shell/paced_window.cpp src/shell/sdl_common.cpp)
-target_link_libraries(paced_window_tests PRIVATE stereocore SDL2::SDL2 GTest::gtest
-  GTest::gtest_main)
-stereo_add_gtest(paced_window paced_window_tests window)
-
 find_package(X11)
 if(NOT (X11_FOUND AND X11_Xfixes_FOUND AND X11_Xdamage_FOUND AND X11_Xtst_FOUND))
   # A build for running the saver does not need them; make test installs them first.

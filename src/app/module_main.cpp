@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/module_options.hpp"
-#include "shell/module_window.hpp"
+#include "shell/x11_module_window.hpp"
 
 namespace {
 
@@ -40,6 +40,16 @@ int main(int argc, char** argv) {
   for (const int s : {SIGTERM, SIGINT, SIGHUP})
     sigaction(s, &action, nullptr);
 
-  stereo::ModuleWindow window(options);
+  // Hosts hand over X windows: there is no such thing on Wayland.
+  auto connection = stereo::X11Connection::open("stereosaver-module");
+  if (!connection) {
+    std::fputs(
+        "stereosaver-module: no X display to draw on (DISPLAY is not usable; the module "
+        "runs on X11 only)\n",
+        stderr);
+    return 1;
+  }
+  stereo::x11::ModuleWindow window(*connection, options, stereo::PictureOptions{},
+                                   stereo::LayoutOptions{});
   window.run();
 }

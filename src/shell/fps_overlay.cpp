@@ -40,25 +40,37 @@ bool FpsOverlay::update(std::int64_t now) {
   return true;
 }
 
-SDL_Rect FpsOverlay::draw(SDL_Surface* out) const {
-  // Twice the size on a window of ordinary size, the font's own in a small preview.
-  const int s = out->h >= 480 ? 2 : 1;
-  const SDL_Rect box{0, out->h - (2 * kLine + 3) * s, (kColumns * kCell + 3) * s,
-                     (2 * kLine + 3) * s};
-  SDL_FillRect(out, &box, SDL_MapRGB(out->format, kBoxGrey, kBoxGrey, kBoxGrey));
-  const Uint32 ink = SDL_MapRGB(out->format, 255, 255, 255);
+namespace {
+
+// Twice the size on a window of ordinary size, the font's own in a small preview.
+int scaleFor(int windowHeight) {
+  return windowHeight >= 480 ? 2 : 1;
+}
+
+}  // namespace
+
+PixelRect FpsOverlay::box(int windowHeight) const {
+  const int s = scaleFor(windowHeight);
+  const int h = (2 * kLine + 3) * s;
+  return PixelRect{0, windowHeight - h, (kColumns * kCell + 3) * s, windowHeight};
+}
+
+void FpsOverlay::draw(int windowHeight,
+                      const std::function<void(const PixelRect&, std::uint32_t)>& fill) const {
+  const int s = scaleFor(windowHeight);
+  const PixelRect b = box(windowHeight);
+  fill(b, rgb(kBoxGrey, kBoxGrey, kBoxGrey));
+  const std::uint32_t ink = rgb(255, 255, 255);
   for (int line = 0; line < 2; ++line) {
-    const int top = box.y + (2 + line * kLine) * s;
+    const int top = b.y0 + (2 + line * kLine) * s;
     const std::size_t n = std::strlen(lines_[line]);
     for (std::size_t i = 0; i < n; ++i) {
-      const int left = box.x + (2 + int(i) * kCell) * s;
+      const int left = b.x0 + (2 + int(i) * kCell) * s;
       forEachGlyphCell(lines_[line][i], [&](int x, int y) {
-        const SDL_Rect px{left + x * s, top + y * s, s, s};
-        SDL_FillRect(out, &px, ink);
+        fill(PixelRect{left + x * s, top + y * s, left + x * s + s, top + y * s + s}, ink);
       });
     }
   }
-  return box;
 }
 
 }  // namespace stereo

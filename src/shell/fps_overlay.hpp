@@ -3,9 +3,10 @@
 // which the scenes read back).
 #pragma once
 
-#include <SDL.h>
-
 #include <cstdint>
+#include <functional>
+
+#include "shell/framebuffer_surface.hpp"
 
 namespace stereo {
 
@@ -25,8 +26,12 @@ class FpsOverlay {
   // Works the figures out when a second has passed; true when the text changed.
   bool update(std::int64_t now);
 
-  // Draws the box in the bottom-left corner of `out` and returns where.
-  SDL_Rect draw(SDL_Surface* out) const;
+  // Where the box lies in a window of this height: its bottom-left corner.
+  PixelRect box(int windowHeight) const;
+
+  // Paints the box and its two lines, in window coordinates, with fill(rectangle, colour value).
+  void draw(int windowHeight,
+            const std::function<void(const PixelRect&, std::uint32_t)>& fill) const;
 
  private:
   std::int64_t since_, nextUpdate_;

@@ -1,6 +1,7 @@
 // Opening the X connection, its error handlers, and telling Xwayland apart.
 #include "shell/x11_connection.hpp"
 
+#include <X11/Xatom.h>
 #include <X11/extensions/XShm.h>
 #include <unistd.h>
 
@@ -33,17 +34,48 @@ std::unique_ptr<X11Connection> X11Connection::open(const char* program) {
 }
 
 X11Connection::X11Connection(Display* display) : display_(display) {
+  protocols_[0] = XInternAtom(display_, "WM_DELETE_WINDOW", False);
+  protocols_[1] = XInternAtom(display_, "_NET_WM_PING", False);
   int opcode = 0, event = 0, error = 0;
   // Xwayland names itself with an extension of its own.
   xwayland_ = XQueryExtension(display_, "XWAYLAND", &opcode, &event, &error);
   sharedMemory_ = XShmQueryExtension(display_);
 }
 
+void X11Connection::takeProtocols(Window window) {
+  XSetWMProtocols(display_, window, protocols_, 2);
+  const long pid = long(getpid());
+  XChangeProperty(display_, window, XInternAtom(display_, "_NET_WM_PID", False), XA_CARDINAL, 32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);
+}
+
+bool X11Connection::isCloseRequest(const XEvent& event) const {
+  return event.type == ClientMessage && event.xclient.format == 32 &&
+         Atom(event.xclient.data.l[0]) == protocols_[0];
+}
+
+bool X11Connection::answeredPing(const XEvent& event) {
+  if (event.type != ClientMessage || event.xclient.format != 32 ||
+      Atom(event.xclient.data.l[0]) != protocols_[1]) {
+    return false;
+  }
+  XClientMessageEvent pong = event.xclient;
+  pong.window = DefaultRootWindow(display_);
+  XSendEvent(display_, pong.window, False, SubstructureNotifyMask | SubstructureRedirectMask,
+             reinterpret_cast<XEvent*>(&pong));
+  XFlush(display_);
+  return true;
+}
+
 X11Connection::~X11Connection() {
   XCloseDisplay(display_);
 }
 
-int X11Connection::onError(Display*, XErrorEvent*) {
+int X11Connection::onError(Display*, XErrorEvent* error) {
+  if (watched_ != 0 && error->resourceid == watched_ &&
+      (error->error_code == BadWindow || error->error_code == BadDrawable)) {
+    _exit(0);
+  }
   ++errors_;
   return 0;
 }

@@ -26,6 +26,18 @@ class X11Connection {
   // The MIT-SHM extension is there (it may still refuse to attach: a display on another host).
   bool sharedMemory() const { return sharedMemory_; }
 
+  // A top-level window of ours: a desktop's close request and ping are asked for, its process id
+  // told.
+  void takeProtocols(Window window);
+  // A close request for one of those windows.
+  bool isCloseRequest(const XEvent& event) const;
+  // Answers a desktop's ping (so that it knows we are alive); true when the event was one.
+  bool answeredPing(const XEvent& event);
+
+  // From now on an error about this window saying it is gone (a request that crossed its
+  // destruction) ends the program with status 0, as the window's DestroyNotify would.
+  static void endWhenGone(XID window) { watched_ = window; }
+
   // Runs `request` with errors caught instead of ignored; true when the server raised none.
   template <typename Request>
   bool checked(Request&& request) {
@@ -41,11 +53,13 @@ class X11Connection {
   static int onError(Display* display, XErrorEvent* error);
 
   Display* display_;
+  Atom protocols_[2];  // WM_DELETE_WINDOW, _NET_WM_PING
   bool xwayland_ = false;
   bool sharedMemory_ = false;
   // Errors counted since the start: requests that lose a race with the server (a window that
   // went away as the program ended) are no reason to die, as the X library would by default.
   static inline int errors_ = 0;
+  static inline XID watched_ = 0;
 };
 
 }  // namespace stereo

@@ -56,8 +56,6 @@ Form1::Form1(X11Connection& connection, const Form1Options& options)
     : X11Screen(connection, options.pictures), layoutOptions_(options.layout) {
   managed_ = connection.xwayland();
   blank_ = blankCursor(display_, DefaultRootWindow(display_));
-  protocols_[0] = XInternAtom(display_, "WM_DELETE_WINDOW", False);
-  protocols_[1] = XInternAtom(display_, "_NET_WM_PING", False);
   for (int s = 0; s < ScreenCount(display_); ++s)
     randrBases_.push_back(selectMonitorChanges(display_, s));
   layOut();
@@ -82,11 +80,7 @@ Window Form1::makeWindow(int screen, int x, int y, int width, int height) {
   XStoreName(display_, w, "Form1");
   XClassHint cls{const_cast<char*>("stereosaver"), const_cast<char*>("Stereosaver")};
   XSetClassHint(display_, w, &cls);
-  // A close request ends the saver; a desktop's ping is answered, so that it knows we are alive.
-  XSetWMProtocols(display_, w, protocols_, 2);
-  const long pid = long(getpid());
-  XChangeProperty(display_, w, XInternAtom(display_, "_NET_WM_PID", False), XA_CARDINAL, 32,
-                  PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);
+  connection_.takeProtocols(w);
   if (managed_) {
     // Full screen and above the rest, in no task bar.
     const Atom state = XInternAtom(display_, "_NET_WM_STATE", False);
@@ -209,16 +203,9 @@ void Form1::handle(XEvent& event, bool picturesRunning) {
     case ButtonPress:  // Click
       endProgram();
     case ClientMessage:
-      if (event.xclient.format != 32) return;
       // QueryUnload: a close request.
-      if (Atom(event.xclient.data.l[0]) == protocols_[0]) endProgram();
-      if (Atom(event.xclient.data.l[0]) == protocols_[1]) {
-        XClientMessageEvent pong = event.xclient;
-        pong.window = DefaultRootWindow(display_);
-        XSendEvent(display_, pong.window, False, SubstructureNotifyMask | SubstructureRedirectMask,
-                   reinterpret_cast<XEvent*>(&pong));
-        XFlush(display_);
-      }
+      if (connection_.isCloseRequest(event)) endProgram();
+      connection_.answeredPing(event);
       return;
     case MotionNotify: {
       int screen = 0;

@@ -55,7 +55,6 @@ class Form1 final : public X11Screen {
   std::vector<int> randrBases_;  // per screen, -1 without RandR
   bool managed_ = false;         // under Xwayland
   Cursor blank_ = None;
-  Atom protocols_[2] = {None, None};  // WM_DELETE_WINDOW, _NET_WM_PING
   PointerState pointer_;
   std::vector<Motion> waiting_;  // pointer reports that came while pictures were drawing
   bool layoutChanged_ = false;

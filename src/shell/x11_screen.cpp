@@ -93,12 +93,19 @@ std::int64_t X11Screen::now() const {
   return monotonicNow();
 }
 
-void X11Screen::show(std::size_t, Picture& picture) {
+void X11Screen::putNow(std::size_t k, const PixelRect& r) {
+  Picture& p = clock_.picture(k);
+  const Output& o = outputs_[std::size_t(p.spec().output)];
+  shownOf(p).image->put(o.window, o.gc, r, p.spec().rect.x0 + r.x0, p.spec().rect.y0 + r.y0);
+  XSync(display_, False);
+}
+
+void X11Screen::show(std::size_t k, Picture& picture) {
   Shown& s = shownOf(picture);
   FramebufferSurface& surface = picture.surface();
   // Only the blocks that changed are converted; each row of blocks goes to the window as one
   // rectangle spanning its changes.
-  surface.takeDirtyRuns([&](const PixelRect& run) {
+  const PixelRect changed = surface.takeDirtyRuns([&](const PixelRect& run) {
     s.image->convert(surface, run);
     if (s.whole) return;
     if (!s.damage.empty() && s.damage.back().y0 == run.y0) {
@@ -107,6 +114,7 @@ void X11Screen::show(std::size_t, Picture& picture) {
       s.damage.push_back(run);
     }
   });
+  afterShow(k, !changed.empty());
 }
 
 void X11Screen::flush() {

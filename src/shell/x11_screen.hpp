@@ -41,6 +41,9 @@ class X11Screen : public FrameClock::Screen {
   // When the front end wants a call of timer() although no frame is due (monotonic ns).
   virtual std::int64_t nextTimer() const { return FrameClock::kNever; }
   virtual void timer(std::int64_t /*now*/) {}
+  // Picture k's changes are in its image (changed: there were some); what the front end draws
+  // over the picture goes in now.
+  virtual void afterShow(std::size_t /*k*/, bool /*changed*/) {}
 
   // Adds a window to show pictures in; returns its output number.
   int addOutput(Window window);
@@ -52,6 +55,8 @@ class X11Screen : public FrameClock::Screen {
   // end draws over a picture, such as the module's frame rate).
   X11Image& imageOf(std::size_t k);
   void addDamage(std::size_t k, const PixelRect& r);
+  // Puts a rectangle of picture k's image into its window now, outside the frames.
+  void putNow(std::size_t k, const PixelRect& r);
 
   X11Connection& connection_;
   Display* display_;

@@ -21,7 +21,7 @@ start_xvfb 640x480 OTHER
 rss() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status"; }
 anon() { awk '/^RssAnon:/ {print $2}' "/proc/$1/status"; }
 # What the anonymous part may still grow by after the first minute: the high-water marks of the
-# event queues (SDL's and the X library's), which rise when the saver falls behind the flood on a
+# X library's event queue, which rise when the saver falls behind the flood on a
 # loaded machine; one run here grew by 940 KiB that way, others not at all. A leak of a surface or
 # screen copy per tick, or of 30 bytes per pointer move, goes past it within the run.
 slack=2048
