@@ -36,18 +36,13 @@ std::vector<Monitor> randrMonitors(Display* d, int screen) {
   std::vector<Monitor> out;
   if (!randrVersion(d).atLeast(1, 5)) return out;
   int count = 0;
-  // Active ones only: monitors whose outputs are all switched off are not shown on.
+  // Active ones only: a monitor whose outputs are all switched off shows nothing. The server lists
+  // the primary first.
   XRRMonitorInfo* info = XRRGetMonitors(d, RootWindow(d, screen), True, &count);
   if (!info) return out;
   for (int i = 0; i < count; ++i) {
     const XRRMonitorInfo& m = info[i];
-    Monitor monitor{atomName(d, m.name), m.x, m.y, m.width, m.height, m.mwidth, m.mheight};
-    // The primary first: a clone of it then counts as it.
-    if (m.primary) {
-      out.insert(out.begin(), std::move(monitor));
-    } else {
-      out.push_back(std::move(monitor));
-    }
+    out.push_back({atomName(d, m.name), m.x, m.y, m.width, m.height, m.mwidth, m.mheight});
   }
   XRRFreeMonitors(info);
   return out;

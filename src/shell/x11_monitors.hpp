@@ -17,14 +17,16 @@ struct X11Monitors {
   std::vector<Monitor> monitors;
 };
 
-// The monitors of the screen, in pixels relative to its root window, the primary first:
+// The monitors of the screen, in pixels relative to its root window:
 // - RandR 1.5 monitors that are active (so `xrandr --setmonitor` layouts count), with their sizes
-//   in mm and their names;
+//   in mm and their names, the primary first (as the server lists them: a clone of it then counts
+//   as it in the layout);
 // - else, and also where Xinerama has more heads than RandR has monitors (a server that joins
 //   several screens with Xinerama answers RandR for the first screen alone), the heads Xinerama
 //   reports, sizes unknown, named "xinerama-N";
-// - else the whole root window, its size in mm the screen's, named "screen-N": on a server with
-//   neither extension, or none of whose monitors is on.
+// - else the whole root window, named "screen-N": on a server with neither extension, or none of
+//   whose monitors is on. Its pixel size is asked of the server, also before the events of a
+//   change have been seen; its size in mm is the screen's as Xlib last heard of it.
 X11Monitors findMonitors(Display* display, int screen);
 
 // Asks the server to report a change of the screen's monitors as events: an output or CRTC

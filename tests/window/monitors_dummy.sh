@@ -71,6 +71,12 @@ list_is() {
   [ "$("$xmonitors" list 2>/dev/null)" = "$(printf '%s\n' "$@")" ]
 }
 
+# screen_size: the screen's size as the server states it: W H MMW MMH.
+screen_size() {
+  xdpyinfo |
+    sed -n 's/.*dimensions: *\([0-9]*\)x\([0-9]*\) pixels (\([0-9]*\)x\([0-9]*\) millimeters).*/\1 \2 \3 \4/p'
+}
+
 # watch_change: xmonitors waiting for a change event in the background, its output in
 # $tmp/change; returns once it has selected the events.
 watch_change() {
@@ -95,8 +101,8 @@ watch_change
 xrandr --addmode DUMMY1 1280x1024 || fail "xrandr --addmode"
 xrandr --output DUMMY1 --mode 1280x1024 --right-of DUMMY0 || fail "xrandr --output DUMMY1"
 saw_change "DUMMY1 switched on"
-sw=$(xdpyinfo | awk '/dimensions:/ {print $2}')
-[ "$sw" = 3200x1080 ] || fail "screen is $sw after adding DUMMY1"
+read -r rw rh _ < <(screen_size)
+[ "${rw}x$rh" = 3200x1080 ] || fail "the screen is ${rw}x$rh after adding DUMMY1"
 # Outputs that state no size get one from the server (at its 96 dpi).
 "$xmonitors" list >"$tmp/list" || fail "xmonitors list"
 [ "$(cut -d' ' -f1,2 "$tmp/list")" = "source randr
@@ -177,7 +183,27 @@ expect_list "--delmonitor" "source randr" "DUMMY0 1920x1080+0+0 531x299mm" \
 # Every output off: nothing is shown, and the whole root stands in, with the size stated for it.
 xrandr --output DUMMY1 --off --output DUMMY0 --off || fail "xrandr --off for both"
 xrandr --fbmm 601x341 || fail "xrandr --fbmm"
-read -r rw rh rmw rmh < <(xdpyinfo |
-  sed -n 's/.*dimensions: *\([0-9]*\)x\([0-9]*\) pixels (\([0-9]*\)x\([0-9]*\) millimeters).*/\1 \2 \3 \4/p')
+read -r rw rh rmw rmh < <(screen_size)
 expect_list "every output off" "source root" "screen-0 ${rw}x$rh+0+0 ${rmw}x${rmh}mm"
+# The root is then what changes: a new size of the screen alone is a change too.
+watch_change
+xrandr --fb 800x600 || fail "xrandr --fb"
+saw_change "the screen's size"
+read -r rw rh rmw rmh < <(screen_size)
+[ "${rw}x$rh" = 800x600 ] || fail "the screen is ${rw}x$rh after xrandr --fb 800x600"
+expect_list "a new screen size" "source root" "screen-0 800x600+0+0 ${rmw}x${rmh}mm"
+# A program that reads the monitors before it has looked at the change's events finds the new
+# size too.
+mkfifo "$tmp/go"
+"$xmonitors" relist <"$tmp/go" >"$tmp/relist" &
+background+=($!)
+exec 7>"$tmp/go"
+wait_for 5 "relist ready" grep -q '^ready' "$tmp/relist"
+xrandr --fb 640x480 || fail "xrandr --fb"
+echo >&7
+exec 7>&-
+wait_for 5 "relist done" [ "$(grep -c '^source' "$tmp/relist")" = 2 ]
+[ "$(tail -n 1 "$tmp/relist" | cut -d' ' -f1,2)" = "screen-0 640x480+0+0" ] ||
+  fail "relisted before the change was seen: $(tr '\n' ';' <"$tmp/relist")"
+echo "relisted before the change was seen: $(tail -n 1 "$tmp/relist")"
 echo "monitors_dummy: ok"

@@ -65,6 +65,22 @@ int list(int argc, char** argv) {
   return 0;
 }
 
+// relist [SCREEN]: prints the monitors, "ready", and once a line comes on standard input the
+// monitors again, on the same connection, having looked at none of the events since: what a
+// program finds that reads them before it has seen the change.
+int relist(int argc, char** argv) {
+  Display* d = openDisplay();
+  const int screen = screenArg(d, argc, argv, 2);
+  print(stereo::findMonitors(d, screen));
+  std::printf("ready\n");
+  std::fflush(stdout);
+  char line[64];
+  if (!std::fgets(line, sizeof line, stdin)) return 1;
+  print(stereo::findMonitors(d, screen));
+  XCloseDisplay(d);
+  return 0;
+}
+
 double now() {
   timespec t;
   clock_gettime(CLOCK_MONOTONIC, &t);
@@ -179,10 +195,12 @@ int pictures(int argc, char** argv) {
 int main(int argc, char** argv) {
   const std::string cmd = argc > 1 ? argv[1] : "";
   if (cmd == "list") return list(argc, argv);
+  if (cmd == "relist") return relist(argc, argv);
   if (cmd == "change") return change(argc, argv);
   if (cmd == "pictures") return pictures(argc, argv);
   std::fprintf(stderr,
                "usage: xmonitors list [SCREEN]\n"
+               "       xmonitors relist [SCREEN]\n"
                "       xmonitors change SECONDS [SCREEN]\n"
                "       xmonitors pictures [--period-mm P] [--dpi D] [NAME:WxH+X+Y[:MMWxMMH]...]\n");
   return 2;
