@@ -36,8 +36,8 @@ std::vector<Monitor> randrMonitors(Display* d, int screen) {
   std::vector<Monitor> out;
   if (!randrVersion(d).atLeast(1, 5)) return out;
   int count = 0;
-  // Active ones only: a monitor whose outputs are all switched off shows nothing. The server lists
-  // the primary first.
+  // Active ones only, as the server judges them (Xorg 21.1 still lists a monitor of the user's
+  // whose output is switched off). The server lists the primary first.
   XRRMonitorInfo* info = XRRGetMonitors(d, RootWindow(d, screen), True, &count);
   if (!info) return out;
   for (int i = 0; i < count; ++i) {
