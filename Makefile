@@ -2,8 +2,11 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# The build's own make runs inside this one: no "Entering directory" lines.
+MAKEFLAGS += --no-print-directory
+SHELL := /bin/bash
 
-.PHONY: all deps test-deps configure build test preview gallery bench run install format clean
+.PHONY: all deps test-deps configure build test soak preview gallery bench run install format clean
 
 all: build
 
@@ -19,8 +22,16 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
+# Every test but the minutes-long ones (label soak).
 test: test-deps build
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE soak
+
+# The long runs: the saver for minutes under input floods, the sanitizers over the largest screens
+# with a second seed, the sanitized saver through a changing screen. Their progress shows as it
+# comes.
+soak: test-deps build
+	@set -o pipefail; cd $(BUILD) && ctest -j $(JOBS) -L soak -V | \
+	  grep -vE '^[0-9]+: (Test command|Working Directory|Environment variables|Test timeout)|^[0-9]+:  [A-Z]+_OPTIONS='
 
 preview: build
 	@mkdir -p $(BUILD)/preview

@@ -55,27 +55,31 @@ add_test(NAME sanitize_options_fuzz COMMAND options_fuzz 200000)
 set_tests_properties(sanitize_hostile_args sanitize_options_fuzz PROPERTIES
   LABELS sanitize TIMEOUT 300 ENVIRONMENT "${STEREO_SANITIZE_ENV}")
 
-# Every scene, both seeds, in twips as the saver starts and in pixels after scene 43, one test per
-# size so that ctest -j spreads them; the largest size is split by unit. Then ticks of random
-# scenes back to back, their state carried over.
-set(STEREO_MATRIX_SEEDS 7,2026)
+# Every scene in twips as the saver starts and in pixels after scene 43, at each size and seed,
+# one test per case so that ctest -j spreads them. The largest sizes take long under the
+# sanitizers: make test runs them with one seed, make soak (label soak) with the other.
 set(STEREO_MATRIX_CASES
-  "tiny 0x0,0x30,30x0,1x1,2x3,41x29,42x30 twips,pixels"
-  "640x480 640x480 twips,pixels"
-  "1366x768 1366x768 twips,pixels"
-  "1920x1080 1920x1080 twips,pixels"
-  "3840x2160 3840x2160 twips,pixels"
-  "7680x4320_twips 7680x4320 twips"
-  "7680x4320_pixels 7680x4320 pixels")
+  "tiny 0x0,0x30,30x0,1x1,2x3,41x29,42x30 7,2026 twips,pixels sanitize"
+  "640x480 640x480 7,2026 twips,pixels sanitize"
+  "1366x768 1366x768 7,2026 twips,pixels sanitize"
+  "1920x1080 1920x1080 7,2026 twips,pixels sanitize"
+  "3840x2160 3840x2160 7 twips,pixels sanitize"
+  "7680x4320_twips 7680x4320 7 twips sanitize"
+  "7680x4320_pixels 7680x4320 7 pixels sanitize"
+  "3840x2160_seed2 3840x2160 2026 twips,pixels soak"
+  "7680x4320_twips_seed2 7680x4320 2026 twips soak"
+  "7680x4320_pixels_seed2 7680x4320 2026 pixels soak")
 foreach(entry IN LISTS STEREO_MATRIX_CASES)
   separate_arguments(parts UNIX_COMMAND "${entry}")
   list(GET parts 0 name)
   list(GET parts 1 sizes)
-  list(GET parts 2 units)
+  list(GET parts 2 seeds)
+  list(GET parts 3 units)
+  list(GET parts 4 label)
   add_test(NAME sanitize_scenes_${name}
-    COMMAND scene_matrix cases --sizes ${sizes} --seeds ${STEREO_MATRIX_SEEDS} --units ${units})
+    COMMAND scene_matrix cases --sizes ${sizes} --seeds ${seeds} --units ${units})
   set_tests_properties(sanitize_scenes_${name} PROPERTIES
-    LABELS sanitize TIMEOUT 900 ENVIRONMENT "${STEREO_SANITIZE_ENV}")
+    LABELS "sanitize;${label}" TIMEOUT 900 ENVIRONMENT "${STEREO_SANITIZE_ENV}")
 endforeach()
 foreach(size IN ITEMS 1920x1080 41x29)
   add_test(NAME sanitize_soak_${size}
@@ -89,14 +93,19 @@ endforeach()
 if(TARGET stereosaver AND TARGET xstress)
   get_target_property(STEREO_X11_SOURCES stereox11 SOURCES)
   get_target_property(STEREO_SAVER_SOURCES stereosaver SOURCES)
-  add_executable(stereosaver-sanitized ${STEREO_SAVER_SOURCES} ${STEREO_X11_SOURCES})
+  add_executable(stereosaver-sanitized ${STEREO_SAVER_SOURCES} ${STEREO_X11_SOURCES}
+    src/shell/x11_monitors.cpp)
   target_link_libraries(stereosaver-sanitized PRIVATE stereocore_sanitized X11::X11 X11::Xext
     X11::Xrandr X11::Xinerama)
-  foreach(case IN ITEMS resize copies)
-    add_test(NAME sanitize_window_${case}
-      COMMAND ${CMAKE_SOURCE_DIR}/tests/window/stress_${case}.sh
+  # The changing screen takes long; it runs in make soak.
+  foreach(case IN ITEMS resize:soak copies:window)
+    string(REPLACE ":" ";" parts ${case})
+    list(GET parts 0 name)
+    list(GET parts 1 label)
+    add_test(NAME sanitize_window_${name}
+      COMMAND ${CMAKE_SOURCE_DIR}/tests/window/stress_${name}.sh
               $<TARGET_FILE:stereosaver-sanitized> $<TARGET_FILE:xprobe> $<TARGET_FILE:xstress>)
-    set_tests_properties(sanitize_window_${case} PROPERTIES LABELS "sanitize;window"
+    set_tests_properties(sanitize_window_${name} PROPERTIES LABELS "sanitize;${label}"
       TIMEOUT 300 SKIP_RETURN_CODE 77 ENVIRONMENT "${STEREO_SANITIZE_ENV}")
   endforeach()
 endif()

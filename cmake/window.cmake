@@ -9,9 +9,8 @@ endif()
 add_library(stereox11 STATIC
   src/shell/x11_connection.cpp
   src/shell/x11_image.cpp
-  src/shell/x11_screen.cpp
-  src/shell/x11_monitors.cpp)
-target_link_libraries(stereox11 PUBLIC stereocore X11::X11 X11::Xext X11::Xrandr X11::Xinerama)
+  src/shell/x11_screen.cpp)
+target_link_libraries(stereox11 PUBLIC stereomonitors X11::X11 X11::Xext)
 
 add_executable(stereosaver
   src/app/saver_main.cpp

@@ -9,14 +9,28 @@ endif()
 add_executable(xstress tests/window/xstress.cpp)
 target_link_libraries(xstress PRIVATE X11::X11 X11::Xdamage X11::Xtst)
 
-foreach(case IN ITEMS soak:300 copies:120 resize:240 server_loss:90)
+# NAME:TIMEOUT:LABEL[:SECONDS]. The soak runs minutes in make soak (label soak) and a short
+# version of it in make test.
+foreach(case IN ITEMS soak:300:soak:200 soak:60:window:20 copies:120:window resize:240:window
+                      server_loss:90:window)
   string(REPLACE ":" ";" parts ${case})
   list(GET parts 0 name)
   list(GET parts 1 timeout)
-  add_test(NAME window_stress_${name}
+  list(GET parts 2 label)
+  set(test window_stress_${name})
+  set(env "")
+  list(LENGTH parts n)
+  if(n GREATER 3)
+    list(GET parts 3 seconds)
+    set(env STRESS_SECONDS=${seconds})
+    if(label STREQUAL window)
+      set(test window_stress_${name}_short)
+    endif()
+  endif()
+  add_test(NAME ${test}
     COMMAND ${CMAKE_SOURCE_DIR}/tests/window/stress_${name}.sh
             $<TARGET_FILE:stereosaver> $<TARGET_FILE:xprobe> $<TARGET_FILE:xstress>)
   # 77: the machine cannot run this test (no Xorg, or not root for it).
-  set_tests_properties(window_stress_${name} PROPERTIES
-    LABELS window TIMEOUT ${timeout} SKIP_RETURN_CODE 77)
+  set_tests_properties(${test} PROPERTIES
+    LABELS ${label} TIMEOUT ${timeout} SKIP_RETURN_CODE 77 ENVIRONMENT "${env}")
 endforeach()

@@ -2,7 +2,8 @@
 # Installs the Debian packages that are missing for a target: build, test or run.
 set -euo pipefail
 
-build=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libxext-dev libxrandr-dev libxinerama-dev libx11-dev)
+build=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libx11-dev
+  libxext-dev libxrandr-dev libxinerama-dev)
 test=(xvfb xdotool x11-apps x11-utils libx11-dev libxfixes-dev libxdamage-dev libxtst-dev libxml2-utils man-db
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils)
 
@@ -29,5 +30,13 @@ if [ "$(id -u)" -ne 0 ]; then
   sudo=(sudo)
 fi
 export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -qq
-"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# apt's own progress goes to a log, shown only when something fails.
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+if ! { "${sudo[@]}" apt-get update -qq &&
+  "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
+  tail -n 20 "$log" >&2
+  echo "install-deps: installing ${missing[*]} failed (above: the end of apt-get's output)" >&2
+  exit 1
+fi
+echo "Installed: ${missing[*]}"

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Three and a half minutes of stress. The saver runs on one display under a flood of small pointer
+# Minutes of stress (STRESS_SECONDS, 200 by default; make test runs 20 of them). The saver runs on one display under a flood of small pointer
 # moves in the screen's corner (each far below the jump that ends it, also across a change of
 # unit); meanwhile a second copy on another display is started again and again and each time sent
 # a burst of key repeats. Every second copy ends within 100 ms of its first key; the first copy
-# keeps running, its resident memory does not grow after the first minute, and at the end it still
-# ends within 100 ms of a key pressed while it draws.
+# keeps running, its resident memory does not grow after the first minute (in a run of more than
+# a minute and a half), and at the end it still ends within 100 ms of a key pressed while it
+# draws. A line of progress every 15 seconds.
 source "$(dirname "$0")/lib.sh"
 xstress=$3
 run_for=${STRESS_SECONDS:-200}
@@ -36,6 +37,7 @@ anon_minute=
 anon_max=0
 copies=0
 worst=0
+report=$((start + 15))
 while [ $(($(date +%s) - start)) -lt "$run_for" ]; do
   DISPLAY=$OTHER start_saver
   ms=$(DISPLAY=$OTHER "$xstress" keyburst "$saver_pid" 30) || fail "copy $copies on the other display did not end on its keys"
@@ -53,14 +55,22 @@ while [ $(($(date +%s) - start)) -lt "$run_for" ]; do
     [ -n "$anon_minute" ] || anon_minute=$now
     [ "$now" -gt "$anon_max" ] && anon_max=$now
   fi
+  if [ "$(date +%s)" -ge "$report" ]; then
+    echo "soak: $(($(date +%s) - start)) s of $run_for, $copies copies ended on their keys (slowest $worst ms), first copy $(anon "$first") KiB anonymous"
+    report=$((report + 15))
+  fi
 done
 rss_end=$(rss "$first")
 echo "soak of $run_for s: $copies copies on the other display, each ended on its keys (slowest $worst ms)"
 anon_end=$(anon "$first")
-echo "resident memory of the first copy: $rss_start KiB at the start, $rss_minute KiB after a minute, at most $rss_max KiB after that, $rss_end KiB at the end"
-echo "of it anonymous (heap, stacks): $anon_minute KiB after a minute, at most $anon_max KiB after that, $anon_end KiB at the end"
-[ "$anon_max" -le $((anon_minute + slack)) ] ||
-  fail "anonymous memory grew after the first minute, from $anon_minute to $anon_max KiB"
+if [ "$run_for" -ge 90 ]; then
+  echo "resident memory of the first copy: $rss_start KiB at the start, $rss_minute KiB after a minute, at most $rss_max KiB after that, $rss_end KiB at the end"
+  echo "of it anonymous (heap, stacks): $anon_minute KiB after a minute, at most $anon_max KiB after that, $anon_end KiB at the end"
+  [ "$anon_max" -le $((anon_minute + slack)) ] ||
+    fail "anonymous memory grew after the first minute, from $anon_minute to $anon_max KiB"
+else
+  echo "resident memory of the first copy: $rss_start KiB at the start, $rss_end KiB at the end (growth is checked by the long run)"
+fi
 "$xprobe" keyexit "$first" drawing >"$tmp/keyexit" || fail "the first copy did not end on a key"
 cat "$tmp/keyexit"
 ms=$(awk '{print int($NF == "ms" ? $(NF-1) : $NF)}' "$tmp/keyexit")
