@@ -2,12 +2,11 @@
 find_package(X11 REQUIRED)
 add_executable(stereosaver-module
   src/app/module_main.cpp
-  src/app/module_options.cpp
   src/shell/module_window.cpp
   src/shell/paced_window.cpp
   src/shell/fps_overlay.cpp
   src/shell/sdl_common.cpp)
-target_link_libraries(stereosaver-module PRIVATE stereocore SDL2::SDL2 X11::X11)
+target_link_libraries(stereosaver-module PRIVATE stereocore stereocli SDL2::SDL2 X11::X11)
 
 # make install: the programs, the module's description for XScreenSaver's settings dialog, and
 # a manual page for each program.

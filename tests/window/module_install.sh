@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# make install's files, installed under a temporary DESTDIR: both programs, the module's
+# make install's files, installed under a temporary DESTDIR: the three programs, the module's
 # XScreenSaver settings file, which parses and names the installed module, and a manual page for
 # each program that man renders without complaint.
 set -u
@@ -28,8 +28,12 @@ xml=$prefix/share/xscreensaver/config/stereosaver-module.xml
 xmllint --noout "$xml" || fail "the settings file does not parse"
 name=$(xmllint --xpath 'string(/screensaver/@name)' "$xml")
 [ -n "$name" ] && [ -x "$prefix/bin/$name" ] || fail "the settings file names '$name', not installed"
-# Only the conventional settings: the root window and the frame rate.
-args=$(xmllint --xpath '//@arg | //@arg-set' "$xml" | tr -s ' ' '\n' | sed -n 's/.*="\(.*\)"/\1/p' | sort -u | tr '\n' ' ')
-[ "$args" = "--fps --root " ] || fail "the settings file passes: $args"
+# The conventional settings, the root window and the frame rate, and the scenes to draw: a text
+# that starts empty, which the dialog passes as no argument at all.
+args=$(xmllint --xpath '//@arg | //@arg-set' "$xml" | sed -n 's/^ *arg[a-z-]*="\(.*\)"$/\1/p' |
+  sort -u | tr '\n' ' ')
+[ "$args" = "--fps --root --scene % " ] || fail "the settings file passes: $args"
+[ "$(xmllint --xpath 'count(//string[@arg="--scene %" and not(@default)])' "$xml")" = 1 ] ||
+  fail "the scene setting is not a string that starts empty"
 echo "installed: $(cd "$tmp/root" && find . -type f | sort | tr '\n' ' ')"
 echo "module_install: ok"
