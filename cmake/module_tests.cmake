@@ -6,7 +6,7 @@ gtest_discover_tests(module_options_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS
 add_test(NAME module_cli COMMAND ${CMAKE_SOURCE_DIR}/tests/window/module_cli.sh
                                  $<TARGET_FILE:stereosaver-module> ${PROJECT_VERSION})
 add_test(NAME module_install COMMAND ${CMAKE_SOURCE_DIR}/tests/window/module_install.sh
-                                     ${CMAKE_BINARY_DIR})
+                                     ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})
 set_tests_properties(module_cli module_install PROPERTIES LABELS window TIMEOUT 60)
 
 if(TARGET xprobe)
