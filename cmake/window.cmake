@@ -9,7 +9,7 @@ add_executable(stereosaver
   src/shell/paced_window.cpp
   src/shell/sdl_common.cpp
   src/shell/single_instance.cpp)
-target_link_libraries(stereosaver PRIVATE stereocore SDL2::SDL2 Threads::Threads X11::X11)
+target_link_libraries(stereosaver PRIVATE stereocore stereocli SDL2::SDL2 Threads::Threads X11::X11)
 
 # Converting the changed blocks for the screen is most of the saver's CPU time while it draws;
 # at -O3 the compiler turns the row loop into vector code (2.6 times faster on a full frame).

@@ -1,10 +1,16 @@
-// stereosaver: the full-screen saver. Takes no options; a second copy exits at once.
+// stereosaver: the full-screen saver. A second copy exits at once.
 #include <SDL.h>
 #include <pthread.h>
 
 #include <csignal>
+#include <cstdio>
+#include <string>
 #include <thread>
+#include <vector>
 
+#include "app/command_line.hpp"
+#include "app/saver_options.hpp"
+#include "app/standard_streams.hpp"
 #include "shell/sdl_window.hpp"
 #include "shell/single_instance.hpp"
 
@@ -34,7 +40,20 @@ void forwardCloseSignals() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  stereo::openMissingStandardStreams("stereosaver", 1);
+  stereo::SaverOptions options;
+  const std::string refusal = stereo::parseSaverOptions({argv + 1, argv + argc}, options);
+  if (!refusal.empty()) {
+    std::fprintf(stderr, "stereosaver: %s\n", refusal.c_str());
+    return 2;
+  }
+  if (options.help) return stereo::printToStandardOutput("stereosaver", stereo::kSaverUsage);
+  if (options.version) {
+    return stereo::printToStandardOutput("stereosaver",
+                                         std::string("stereosaver ") + stereo::kVersion + "\n");
+  }
+
   // Blocked before any other thread exists, so that every thread inherits it.
   const sigset_t set = closeSignals();
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
@@ -43,7 +62,7 @@ int main() {
   if (instance.alreadyRunning()) return 0;
   std::thread([&instance] { instance.serveCheckers(); }).detach();
 
-  stereo::Form1 form(instance);
+  stereo::Form1 form(instance, options.scenes);
   std::thread(forwardCloseSignals).detach();
   form.run();
 }

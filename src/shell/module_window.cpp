@@ -76,7 +76,8 @@ std::uint32_t checkWindow(ModuleTarget target, std::uint32_t id) {
 
 }  // namespace
 
-ModuleWindow::ModuleWindow(const ModuleOptions& options) : target_(options.target) {
+ModuleWindow::ModuleWindow(const ModuleOptions& options)
+    : PacedWindow(options.scenes), target_(options.target) {
   // A window of its own works wherever SDL does; any other window is an X11 window.
   const bool trial = target_ == ModuleTarget::trial;
   if (!startVideo(!trial)) noDisplay(!trial);

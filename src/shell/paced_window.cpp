@@ -5,13 +5,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "engine/tick.hpp"
 #include "shell/sdl_common.hpp"
 
 namespace stereo {
 
-PacedWindow::PacedWindow() : state_(std::make_unique<SaverState>()) {}
+PacedWindow::PacedWindow(std::vector<int> scenes)
+    : state_(std::make_unique<SaverState>()), scenes_(std::move(scenes)) {}
 
 PacedWindow::~PacedWindow() {
   if (watching_) SDL_DelEventWatch(watchEvent, this);
@@ -97,8 +99,14 @@ void PacedWindow::runTickNow() {
   beforeTick();
   pacer_.restart(surface_->charged(), monotonicNow());
   surface_->setChargeLimit(pacer_.limit(), onFrameBoundary, this);
+  // The listed scene replaces the number the tick draws, so its field is the one drawn for it.
+  int scene = 0;
+  if (!scenes_.empty()) {
+    scene = scenes_[nextScene_];
+    nextScene_ = (nextScene_ + 1) % scenes_.size();
+  }
   // An expiry that falls due while the tick runs is deferred to the loop above: ticks never nest.
-  runTick(*state_, *surface_, *this);
+  runTick(*state_, *surface_, *this, scene);
   present();
 }
 

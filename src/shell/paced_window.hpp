@@ -46,7 +46,9 @@ class PacedWindow : public Host {
   // No time at all: what nextRefresh gives when nothing but the ticks shows the surface.
   static constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
 
-  PacedWindow();
+  // `scenes`: what the ticks draw in turn, starting over after the last; empty: the drawn
+  // numbers, every scene.
+  explicit PacedWindow(std::vector<int> scenes = {});
   ~PacedWindow() override;
 
   // Shows what changed on the surface (or all of it, when the front end's buffer is new).
@@ -88,6 +90,8 @@ class PacedWindow : public Host {
   void handleEndingEvents();
   void runTickNow();
 
+  std::vector<int> scenes_;
+  std::size_t nextScene_ = 0;  // the element of scenes_ the next tick draws
   FramePacer pacer_;
   std::int64_t nextTick_ = 0;  // Timer1's next expiry, monotonic nanoseconds
   bool inYield_ = false;

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 #include "shell/core_pointer.hpp"
 #include "shell/core_present.hpp"
@@ -52,7 +53,8 @@ bool reportedWhenHeld(SDL_Keycode key) {
 
 }  // namespace
 
-Form1::Form1(const SingleInstance& instance) : instance_(instance) {
+Form1::Form1(const SingleInstance& instance, std::vector<int> scenes)
+    : PacedWindow(std::move(scenes)), instance_(instance) {
   // Without a window manager as well as with one: an override-redirect window that grabs the
   // keyboard and the pointer, and a first click that counts.
   SDL_SetHint(SDL_HINT_X11_FORCE_OVERRIDE_REDIRECT, "1");

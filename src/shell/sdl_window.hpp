@@ -3,6 +3,8 @@
 
 #include <SDL.h>
 
+#include <vector>
+
 #include "shell/paced_window.hpp"
 #include "shell/sdl_common.hpp"
 #include "shell/single_instance.hpp"
@@ -13,8 +15,8 @@ class Form1 final : public PacedWindow {
  public:
   // Load: the window, black and full screen, cursor hidden. Ends the program with status 1 (one
   // line on stderr) when there is no real display. The claim of the one-copy check is kept
-  // clear of the connections later copies leave behind.
-  explicit Form1(const SingleInstance& instance);
+  // clear of the connections later copies leave behind. `scenes` as PacedWindow takes them.
+  Form1(const SingleInstance& instance, std::vector<int> scenes);
 
  private:
   void present() override;

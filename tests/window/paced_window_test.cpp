@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 namespace stereo {
@@ -31,6 +32,32 @@ class ProbeWindow final : public PacedWindow {
   }
   bool endsProgram(const SDL_Event& event) const override { return event.type == SDL_KEYDOWN; }
   void beforeTick() override {}
+};
+
+// A front end that records the scene each tick drew and ends after `ticks` of them. Its plots
+// cost no drawing time, so that the ticks follow each other quickly.
+class SceneProbe final : public PacedWindow {
+ public:
+  SceneProbe(std::vector<int> scenes, std::size_t ticks)
+      : PacedWindow(std::move(scenes)), ticks_(ticks) {
+    resizeSurface(64, 48);
+    surface_->setCosts({});
+    startTicking();
+  }
+  std::vector<int> drawn;
+
+ private:
+  void present() override {}
+  void handle(const SDL_Event&) override {}
+  bool endsProgram(const SDL_Event&) const override { return false; }
+  void beforeTick() override {
+    if (started_) drawn.push_back(state_->sceneNumber);
+    started_ = true;
+    if (drawn.size() == ticks_) throw Ended{};
+    tickSoon();
+  }
+  std::size_t ticks_;
+  bool started_ = false;
 };
 
 class PacedWindowTest : public testing::Test {
@@ -75,6 +102,12 @@ TEST_F(PacedWindowTest, OtherInputWaitsForTheNextYield) {
   EXPECT_TRUE(window.handled.empty());
   window.yieldEvents();
   EXPECT_EQ(window.handled, std::vector<Uint32>{SDL_MOUSEMOTION});
+}
+
+TEST_F(PacedWindowTest, ListedScenesAreDrawnInTurnAndStartOverAfterTheLast) {
+  SceneProbe window({2, 7, 1}, 5);
+  EXPECT_THROW(window.run(), Ended);
+  EXPECT_EQ(window.drawn, (std::vector<int>{2, 7, 1, 2, 7}));
 }
 
 }  // namespace
