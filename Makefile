@@ -6,7 +6,7 @@ CMAKE_FLAGS ?=
 MAKEFLAGS += --no-print-directory
 SHELL := /bin/bash
 
-.PHONY: all deps test-deps configure build test soak preview gallery bench run install format clean
+.PHONY: all deps test-deps configure build test soak preview gallery bench run install uninstall format clean
 
 all: build
 
@@ -67,10 +67,14 @@ run:
 	fi
 
 # Installs the programs, the module's XScreenSaver settings file and the manual pages under
-# PREFIX (default /usr/local; DESTDIR is honoured).
+# PREFIX (default /usr/local; DESTDIR is honoured); uninstall removes those files again, with the
+# same PREFIX and DESTDIR, and nothing else.
 PREFIX ?= /usr/local
 install: build
 	@cmake --install $(BUILD) --prefix $(PREFIX)
+
+uninstall: configure
+	@cmake -DPREFIX=$(PREFIX) -P $(BUILD)/uninstall.cmake
 
 format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.hpp')

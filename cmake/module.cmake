@@ -4,15 +4,25 @@ add_executable(stereosaver-module
   src/app/module_options.cpp
   src/shell/x11_module_window.cpp
   src/shell/fps_overlay.cpp)
-target_link_libraries(stereosaver-module PRIVATE stereox11)
+target_link_libraries(stereosaver-module PRIVATE stereox11 stereocli)
 
 # make install: the programs, the module's description for XScreenSaver's settings dialog, and
-# a manual page for each program.
+# a manual page for each program, its footer carrying the version. make uninstall removes the
+# same files: each install rule adds what it puts in place to STEREO_INSTALLED_FILES.
 include(GNUInstallDirs)
 set(STEREO_XSCREENSAVER_CONFIG_DIR "${CMAKE_INSTALL_DATADIR}/xscreensaver/config" CACHE STRING
     "Where XScreenSaver's settings dialog reads module descriptions")
-install(TARGETS stereosaver stereosaver-module stereosaver-render
-        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+set(STEREO_PROGRAMS stereosaver stereosaver-module stereosaver-render)
+set(STEREO_INSTALLED_FILES)
+install(TARGETS ${STEREO_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES data/stereosaver-module.xml DESTINATION ${STEREO_XSCREENSAVER_CONFIG_DIR})
-install(FILES man/stereosaver.1 man/stereosaver-module.1 man/stereosaver-render.1
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+list(APPEND STEREO_INSTALLED_FILES ${STEREO_XSCREENSAVER_CONFIG_DIR}/stereosaver-module.xml)
+foreach(program IN LISTS STEREO_PROGRAMS)
+  configure_file(man/${program}.1.in man/${program}.1 @ONLY)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/man/${program}.1
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  list(APPEND STEREO_INSTALLED_FILES ${CMAKE_INSTALL_BINDIR}/${program}
+       ${CMAKE_INSTALL_MANDIR}/man1/${program}.1)
+endforeach()
+configure_file(cmake/uninstall.cmake.in uninstall.cmake @ONLY)
+add_custom_target(uninstall COMMAND ${CMAKE_COMMAND} -P ${CMAKE_CURRENT_BINARY_DIR}/uninstall.cmake)

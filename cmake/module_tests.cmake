@@ -1,13 +1,12 @@
 # The module's tests: its command line and its parser, its windows under Xvfb, and installing.
-add_executable(module_options_tests tests/window/module_options_test.cpp src/app/module_options.cpp)
-target_include_directories(module_options_tests PRIVATE src)
-target_link_libraries(module_options_tests PRIVATE GTest::gtest GTest::gtest_main)
+add_executable(module_options_tests tests/window/module_options_test.cpp)
+target_link_libraries(module_options_tests PRIVATE stereocli GTest::gtest GTest::gtest_main)
 stereo_add_gtest(module_options module_options_tests unit)
 
 add_test(NAME module_cli COMMAND ${CMAKE_SOURCE_DIR}/tests/window/module_cli.sh
-                                 $<TARGET_FILE:stereosaver-module>)
+                                 $<TARGET_FILE:stereosaver-module> ${PROJECT_VERSION})
 add_test(NAME module_install COMMAND ${CMAKE_SOURCE_DIR}/tests/window/module_install.sh
-                                     ${CMAKE_BINARY_DIR})
+                                     ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})
 set_tests_properties(module_cli module_install PROPERTIES LABELS window TIMEOUT 60)
 
 if(TARGET xprobe)

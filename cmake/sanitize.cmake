@@ -35,9 +35,13 @@ add_executable(scene_matrix tests/sanitize/scene_matrix.cpp)
 target_link_libraries(scene_matrix PRIVATE stereocore_sanitized)
 
 # The renderer over the sanitized core, for hostile command lines run as a user runs them.
+get_target_property(STEREO_CLI_SOURCES stereocli SOURCES)
+add_library(stereocli_sanitized STATIC ${STEREO_CLI_SOURCES})
+target_link_libraries(stereocli_sanitized PUBLIC stereocore_sanitized)
 get_target_property(STEREO_RENDER_SOURCES stereorender SOURCES)
 add_library(stereorender_sanitized STATIC ${STEREO_RENDER_SOURCES})
-target_link_libraries(stereorender_sanitized PUBLIC stereocore_sanitized PNG::PNG)
+target_link_libraries(stereorender_sanitized PUBLIC stereocore_sanitized stereocli_sanitized
+  PNG::PNG)
 add_executable(stereosaver-render-sanitized src/app/render_main.cpp)
 target_link_libraries(stereosaver-render-sanitized PRIVATE stereorender_sanitized)
 
@@ -95,8 +99,8 @@ if(TARGET stereosaver AND TARGET xstress)
   get_target_property(STEREO_SAVER_SOURCES stereosaver SOURCES)
   add_executable(stereosaver-sanitized ${STEREO_SAVER_SOURCES} ${STEREO_X11_SOURCES}
     src/shell/x11_monitors.cpp)
-  target_link_libraries(stereosaver-sanitized PRIVATE stereocore_sanitized X11::X11 X11::Xext
-    X11::Xrandr X11::Xinerama)
+  target_link_libraries(stereosaver-sanitized PRIVATE stereocore_sanitized stereocli_sanitized
+    X11::X11 X11::Xext X11::Xrandr X11::Xinerama)
   # The changing screen takes long; it runs in make soak.
   foreach(case IN ITEMS resize:soak copies:window)
     string(REPLACE ":" ";" parts ${case})

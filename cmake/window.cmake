@@ -16,7 +16,7 @@ add_executable(stereosaver
   src/app/saver_main.cpp
   src/shell/x11_form1.cpp
   src/shell/single_instance.cpp)
-target_link_libraries(stereosaver PRIVATE stereox11)
+target_link_libraries(stereosaver PRIVATE stereox11 stereocli)
 
 # Converting the changed blocks for the screen is most of the saver's CPU time while it draws;
 # at -O3 the compiler turns the row loop into vector code (2.6 times faster on a full frame).

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line.hpp"
 #include "app/module_options.hpp"
+#include "app/standard_streams.hpp"
 #include "shell/x11_module_window.hpp"
 
 namespace {
@@ -21,6 +23,7 @@ void endAtOnce(int) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  stereo::openMissingStandardStreams("stereosaver-module", 1);
   const std::vector<std::string> args(argv + 1, argv + argc);
   stereo::ModuleOptions options;
   const std::string refusal =
@@ -29,9 +32,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "stereosaver-module: %s\n", refusal.c_str());
     return 2;
   }
-  if (options.help) {
-    std::fputs(stereo::kModuleUsage, stdout);
-    return 0;
+  if (options.help)
+    return stereo::printToStandardOutput("stereosaver-module", stereo::kModuleUsage);
+  if (options.version) {
+    return stereo::printToStandardOutput(
+        "stereosaver-module", std::string("stereosaver-module ") + stereo::kVersion + "\n");
   }
 
   struct sigaction action {};
@@ -49,7 +54,8 @@ int main(int argc, char** argv) {
         stderr);
     return 1;
   }
-  stereo::x11::ModuleWindow window(*connection, options, stereo::PictureOptions{},
-                                   stereo::LayoutOptions{});
+  stereo::PictureOptions pictures;
+  pictures.scenes = options.scenes;
+  stereo::x11::ModuleWindow window(*connection, options, pictures, stereo::LayoutOptions{});
   window.run();
 }

@@ -1,5 +1,5 @@
-// The module's command line and environment: which window it draws into, and whether it shows
-// its frame rate.
+// The module's command line and environment: which window it draws into, whether it shows its
+// frame rate, and which scenes it draws.
 #pragma once
 
 #include <cstdint>
@@ -18,13 +18,16 @@ struct ModuleOptions {
   ModuleTarget target = ModuleTarget::trial;
   std::uint32_t windowId = 0;  // foreign only
   bool fps = false;
+  std::vector<int> scenes;  // tick k draws element k, starting over after the last; empty: all
   bool help = false;
+  bool version = false;
 };
 
 // Parses the arguments after the program name and the value of XSCREENSAVER_WINDOW (null when it
 // is not set). --window-id wins over the environment, which wins over --root: a host may add
 // --window-id to a command that says --root, and XScreenSaver's own window is its "root".
-// Options take one dash or two. Returns the refusal (one line, no newline), empty when usable.
+// Options take one dash or two, a value after "=" or as the next argument; --help and --version
+// win over everything else. Returns the refusal (one line, no newline), empty when usable.
 std::string parseModuleOptions(const std::vector<std::string>& args, const char* envWindow,
                                ModuleOptions& options);
 

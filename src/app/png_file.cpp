@@ -37,6 +37,35 @@ void freeSlot(int& slot) {
   slot = -1;
 }
 
+// libpng writes through these and reports its failures here, not as a line of its own on
+// stderr: the caller reports the reason once, in the system's words.
+struct PngOutput {
+  FILE* file;
+  int error = 0;  // errno of the write that failed
+};
+
+void writeData(png_structp png, png_bytep data, png_size_t length) {
+  auto* out = static_cast<PngOutput*>(png_get_io_ptr(png));
+  if (std::fwrite(data, 1, length, out->file) != length) {
+    out->error = errno;
+    png_error(png, "write failed");
+  }
+}
+
+void flushData(png_structp png) {
+  auto* out = static_cast<PngOutput*>(png_get_io_ptr(png));
+  if (std::fflush(out->file) != 0) {
+    out->error = errno;
+    png_error(png, "flush failed");
+  }
+}
+
+[[noreturn]] void onPngError(png_structp png, png_const_charp) {
+  png_longjmp(png, 1);
+}
+
+void onPngWarning(png_structp, png_const_charp) {}
+
 void onSignal(int signal) {
   for (int k = 0; k < kSlots; ++k)
     if (used[k]) unlink(temps[k]);
@@ -84,12 +113,14 @@ bool PngFile::commit(const std::uint32_t* pixels, int width, int height) {
   }
   fd_ = -1;  // owned by out from here on
 
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  PngOutput output{out};
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, onPngError, onPngWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   std::vector<png_byte> row(std::size_t(width) * 3);
   volatile bool written = false;  // read after a longjmp from libpng
   if (png && info && setjmp(png_jmpbuf(png)) == 0) {
-    png_init_io(png, out);
+    png_set_write_fn(png, &output, writeData, flushData);
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -106,11 +137,12 @@ bool PngFile::commit(const std::uint32_t* pixels, int width, int height) {
     written = true;
   }
   png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
-  const bool flushed = std::fflush(out) == 0 && fsync(fileno(out)) == 0;
-  const bool closed = std::fclose(out) == 0;
-  if (!written || !flushed || !closed) {
+  int error = output.error;
+  if (written && (std::fflush(out) != 0 || fsync(fileno(out)) != 0)) error = errno;
+  if (std::fclose(out) != 0 && written && error == 0) error = errno;
+  if (!written || error != 0) {
     error_ =
-        "cannot write " + path_ + ": " + (written ? std::strerror(errno) : "PNG encoding failed");
+        "cannot write " + path_ + ": " + (error ? std::strerror(error) : "PNG encoding failed");
     return false;
   }
   if (std::rename(temp_.c_str(), path_.c_str()) != 0) {

@@ -5,12 +5,17 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "app/command_line.hpp"
 #include "app/contact_sheet.hpp"
 #include "app/depth_reveal.hpp"
+#include "app/output_path.hpp"
 #include "app/png_file.hpp"
+#include "app/printable.hpp"
 #include "app/render_options.hpp"
+#include "app/standard_streams.hpp"
 #include "engine/tick.hpp"
 #include "shell/core_pacer.hpp"
 #include "shell/framebuffer_surface.hpp"
@@ -45,6 +50,9 @@ class FrameWriter {
  public:
   FrameWriter(stereo::FramebufferSurface& surface, std::string dir, int fps)
       : surface_(surface), dir_(std::move(dir)), period_(1'000'000'000ull / std::uint64_t(fps)) {
+    // "frames/" names frames/frame00001.png, not frames//frame00001.png.
+    while (dir_.size() > 1 && dir_.back() == '/')
+      dir_.pop_back();
     surface_.setCosts(stereo::kOperationCosts);
     surface_.setChargeLimit(period_, onLimit, this);
   }
@@ -72,11 +80,14 @@ class FrameWriter {
   void write() {
     char name[32];
     std::snprintf(name, sizeof name, "/frame%05ld.png", ++count_);
-    stereo::PngFile png(dir_ + name);
+    shownAt_ = surface_.charged();
+    std::string target;
+    error_ = stereo::outputFile(dir_ + name, target);
+    if (!error_.empty()) return;
+    stereo::PngFile png(target);
     if (!png.ok() || !png.commit(surface_.pixels(), surface_.width(), surface_.height())) {
       error_ = png.error();
     }
-    shownAt_ = surface_.charged();
   }
 
   stereo::FramebufferSurface& surface_;
@@ -97,20 +108,27 @@ int render(const stereo::RenderOptions& o);
 }  // namespace
 
 int main(int argc, char** argv) {
+  stereo::openMissingStandardStreams("stereosaver-render", 2);
   // Interrupted, the renderer leaves no half-written picture behind.
   stereo::PngFile::removeTemporariesOnSignals();
   stereo::RenderOptions o;
   const std::string error = stereo::parseRenderOptions({argv + 1, argv + argc}, o);
   if (!error.empty()) return fail(error);
-  if (o.help) {
-    std::fputs(stereo::kRenderUsage, stdout);
-    return 0;
+  if (o.help) return stereo::printToStandardOutput("stereosaver-render", stereo::kRenderUsage);
+  if (o.version) {
+    return stereo::printToStandardOutput(
+        "stereosaver-render", std::string("stereosaver-render ") + stereo::kVersion + "\n");
   }
   if (o.list) {
+    std::string list;
     for (int n = 1; n <= stereo::kSceneCount; ++n) {
-      std::printf("%2d  %s\n", n, stereo::sceneEntry(n).description);
+      char number[8];
+      std::snprintf(number, sizeof number, "%2d  ", n);
+      list += number;
+      list += stereo::sceneEntry(n).description;
+      list += '\n';
     }
-    return 0;
+    return stereo::printToStandardOutput("stereosaver-render", list);
   }
   try {
     return render(o);
@@ -124,8 +142,17 @@ int main(int argc, char** argv) {
 namespace {
 
 int render(const stereo::RenderOptions& o) {
+  // Every path is looked at before anything is drawn or made.
+  std::string sheetFile, outFile, revealFile;
+  for (const auto& [path, target] :
+       {std::pair{&o.contactSheet, &sheetFile}, std::pair{&o.out, &outFile},
+        std::pair{&o.reveal, &revealFile}}) {
+    if (path->empty()) continue;
+    if (const std::string refusal = stereo::outputFile(*path, *target); !refusal.empty())
+      return fail(refusal);
+  }
   if (!o.contactSheet.empty()) {
-    stereo::PngFile sheetPng(o.contactSheet);
+    stereo::PngFile sheetPng(sheetFile);
     if (!sheetPng.ok()) return fail(sheetPng.error());
     const stereo::Image sheet =
         stereo::renderContactSheet(o.seed, o.width, o.height, o.twipsPerPixel);
@@ -133,12 +160,17 @@ int render(const stereo::RenderOptions& o) {
       return fail(sheetPng.error());
     return 0;
   }
-  stereo::PngFile png(o.out);
+  if (outFile == revealFile) return fail("--reveal and --out name the same file");
+  stereo::PngFile png(outFile);
   if (!png.ok()) return fail(png.error());
   std::unique_ptr<stereo::PngFile> revealPng;
   if (!o.reveal.empty()) {
-    revealPng = std::make_unique<stereo::PngFile>(o.reveal);
+    revealPng = std::make_unique<stereo::PngFile>(revealFile);
     if (!revealPng->ok()) return fail(revealPng->error());
+  }
+  if (!o.framesDir.empty()) {
+    if (const std::string refusal = stereo::makeFolders(o.framesDir); !refusal.empty())
+      return fail(refusal);
   }
 
   auto state = std::make_unique<stereo::SaverState>();

@@ -5,7 +5,8 @@
 #include <charconv>
 #include <string_view>
 
-#include "engine/tick.hpp"
+#include "app/command_line.hpp"
+#include "app/printable.hpp"
 
 namespace stereo {
 
@@ -15,20 +16,22 @@ const char* const kRenderUsage =
     "                          [--reveal DEPTH.png]\n"
     "       stereosaver-render --contact-sheet FILE.png [--seed S] [--size WxH]\n"
     "                          [--twips-per-pixel T]\n"
-    "       stereosaver-render --list\n"
+    "       stereosaver-render --list | --help | --version\n"
     "\n"
     "Runs K ticks of the saver (default: one per scene listed, or 1) back to back,\n"
     "unpaced, on a WxH surface (default 1920x1080) and writes the picture left by the\n"
-    "last tick to FILE.png.\n"
+    "last tick to FILE.png. Every option also takes its value as --option=VALUE.\n"
     "\n"
     "  --scene LIST         comma-separated scene numbers 1..54; tick k draws element k,\n"
-    "                       the last element repeats; without it the drawn numbers are used\n"
+    "                       the last element repeats (the saver starts the list over\n"
+    "                       instead); without it the drawn numbers are used\n"
     "  --seed S             tick k seeds the generator with (S + k - 1) mod 2^32 (default 1)\n"
     "  --size WxH           surface size in pixels, each 1..16384\n"
     "  --ticks K            number of ticks, 1..100000\n"
     "  --twips-per-pixel T  twips per pixel while the surface is in twips (default 15)\n"
     "  --frames DIR         also write DIR/frame00001.png, ...: the picture as the saver's\n"
-    "                       window shows it after each 1/F s of its paced drawing time\n"
+    "                       window shows it after each 1/F s of its paced drawing time;\n"
+    "                       DIR and its parents are made when missing\n"
     "  --fps F              frames per second for --frames, 1..240 (default 30)\n"
     "  --reveal DEPTH.png   also write the depth seen in the last picture: how far to the\n"
     "                       right each pixel's pattern repeats, near light, far dark, no\n"
@@ -37,9 +40,30 @@ const char* const kRenderUsage =
     "                       write every scene, one fresh tick each from seed S at WxH, as\n"
     "                       numbered thumbnails in one picture\n"
     "  --list               print every scene number and what it shows\n"
-    "  --help               print this text\n";
+    "  --help               print this text\n"
+    "  --version            print the version\n"
+    "\n"
+    "A picture replaces an existing regular file (or the one a symbolic link names) only once\n"
+    "it is complete; any other kind of file in its place is refused.\n";
 
 namespace {
+
+constexpr KnownOption kOptions[] = {
+    {"--scene", true},
+    {"--seed", true},
+    {"--size", true},
+    {"--ticks", true},
+    {"--twips-per-pixel", true},
+    {"--out", true},
+    {"--frames", true},
+    {"--fps", true},
+    {"--reveal", true},
+    {"--contact-sheet", true},
+    {"--list", false, true},
+    {"--help", false, true},
+    {"-h", false, true},
+    {"--version", false, true},
+};
 
 template <typename T>
 bool parseNumber(std::string_view text, T& value) {
@@ -49,88 +73,54 @@ bool parseNumber(std::string_view text, T& value) {
   return ec == std::errc() && ptr == end;
 }
 
-// An argument echoed in a refusal: quoted, on one line, at most 80 bytes of it.
-std::string shown(std::string_view text) {
-  // Appended, not "'" + ...: GCC 12 at -O3 warns of an overlapping copy there (-Werror=restrict).
-  std::string quoted = "'";
-  quoted += printable(text, 80);
-  quoted += '\'';
-  return quoted;
-}
-
 }  // namespace
 
-std::string printable(std::string_view text, std::size_t limit) {
-  std::string out;
-  for (std::size_t k = 0; k < text.size(); ++k) {
-    if (k == limit) return out + "...";
-    const auto c = static_cast<unsigned char>(text[k]);
-    if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (c < 0x20 || c == 0x7f) {
-      const char* hex = "0123456789abcdef";
-      out += {'\\', 'x', hex[c >> 4], hex[c & 15]};
-    } else {
-      out += char(c);
-    }
-  }
-  return out;
-}
-
 std::string parseRenderOptions(const std::vector<std::string>& args, RenderOptions& o) {
-  for (const std::string& a : args) {
-    if (a == "--help" || a == "-h") o.help = true;
-    if (a == "--list") o.list = true;
-  }
-  if (o.help || o.list) return {};
+  std::vector<OptionUse> uses;
+  if (std::string refusal = readOptions(args, kOptions, false, uses); !refusal.empty())
+    return refusal;
   bool fpsGiven = false, ticksGiven = false;
-  for (std::size_t a = 0; a < args.size(); ++a) {
-    const std::string_view opt = args[a];
-    if (a + 1 >= args.size()) return "option " + shown(opt) + " needs a value (see --help)";
-    const std::string_view value = args[++a];
-    if (opt == "--scene") {
-      o.scenes.clear();
-      std::size_t start = 0;
-      for (;;) {
-        const std::size_t comma = value.find(',', start);
-        const std::string_view item = value.substr(start, comma - start);
-        int n = 0;
-        if (!parseNumber(item, n) || n < 1 || n > kSceneCount) {
-          return "scene " + shown(item) + " is not a number from 1 to 54";
-        }
-        o.scenes.push_back(n);
-        if (comma == std::string_view::npos) break;
-        start = comma + 1;
-      }
+  for (const OptionUse& use : uses) {
+    const std::string_view opt = use.option->name, value = use.value;
+    if (opt == "--help" || opt == "-h") {
+      o.help = true;
+      return {};
+    } else if (opt == "--version") {
+      o.version = true;
+      return {};
+    } else if (opt == "--list") {
+      o.list = true;
+      return {};
+    } else if (opt == "--scene") {
+      if (std::string refusal = parseSceneList(value, o.scenes); !refusal.empty()) return refusal;
     } else if (opt == "--seed") {
-      if (!parseNumber(value, o.seed)) return "seed " + shown(value) + " is not 0..4294967295";
+      if (!parseNumber(value, o.seed)) return "seed " + quoted(value) + " is not 0..4294967295";
     } else if (opt == "--size") {
-      const std::size_t x = value.find('x');
+      const std::size_t x = value.find_first_of("xX");
       if (x == std::string_view::npos || !parseNumber(value.substr(0, x), o.width) ||
           !parseNumber(value.substr(x + 1), o.height) || o.width < 1 || o.height < 1 ||
           o.width > 16384 || o.height > 16384) {
-        return "size " + shown(value) + " is not WxH with each side 1..16384";
+        return "size " + quoted(value) + " is not WxH with each side 1..16384";
       }
     } else if (opt == "--ticks") {
       if (!parseNumber(value, o.ticks) || o.ticks < 1 || o.ticks > 100000) {
-        return "ticks " + shown(value) + " is not a number from 1 to 100000";
+        return "ticks " + quoted(value) + " is not a number from 1 to 100000";
       }
       ticksGiven = true;
     } else if (opt == "--twips-per-pixel") {
       if (!parseNumber(value, o.twipsPerPixel) || !(o.twipsPerPixel > 0) ||
           o.twipsPerPixel > 1440) {
-        return "twips per pixel " + shown(value) + " is not a number above 0 up to 1440";
+        return "twips per pixel " + quoted(value) + " is not a number above 0 up to 1440";
       }
     } else if (opt == "--out") {
+      if (value.empty()) return "output file name is empty";
       o.out = value;
     } else if (opt == "--frames") {
       if (value.empty()) return "frames folder is empty";
       o.framesDir = value;
     } else if (opt == "--fps") {
       if (!parseNumber(value, o.fps) || o.fps < 1 || o.fps > 240) {
-        return "fps " + shown(value) + " is not a number from 1 to 240";
+        return "fps " + quoted(value) + " is not a number from 1 to 240";
       }
       fpsGiven = true;
     } else if (opt == "--reveal") {
@@ -139,8 +129,6 @@ std::string parseRenderOptions(const std::vector<std::string>& args, RenderOptio
     } else if (opt == "--contact-sheet") {
       if (value.empty()) return "contact sheet file name is empty";
       o.contactSheet = value;
-    } else {
-      return "unknown option " + shown(opt) + " (see --help)";
     }
   }
   if (!o.contactSheet.empty()) {

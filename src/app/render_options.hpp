@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "shell/framebuffer_surface.hpp"
@@ -22,17 +21,15 @@ struct RenderOptions {
   std::string reveal;        // empty: no depth reveal of the last picture
   std::string contactSheet;  // set: draw the contact sheet of every scene instead
   bool help = false;
+  bool version = false;
   bool list = false;
 };
 
-// Parses the arguments after the program name. Returns the refusal (one line, no newline), empty
-// when the options are usable. --help and --list win over everything else on the line.
+// Parses the arguments after the program name, each option as --name VALUE or --name=VALUE.
+// Returns the refusal (one line, no newline), empty when the options are usable. --help,
+// --version and --list win over everything else on the line.
 std::string parseRenderOptions(const std::vector<std::string>& args, RenderOptions& options);
 
 extern const char* const kRenderUsage;
-
-// Text as a one-line message shows it: control characters written as \n, \t or \xNN, and cut
-// after `limit` bytes with "..." so that a huge argument does not become a huge message.
-std::string printable(std::string_view text, std::size_t limit = std::string_view::npos);
 
 }  // namespace stereo

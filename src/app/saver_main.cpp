@@ -1,8 +1,15 @@
 // stereosaver: the full-screen saver. A second copy exits at once.
 #include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
+#include "app/command_line.hpp"
+#include "app/saver_options.hpp"
+#include "app/standard_streams.hpp"
 #include "shell/single_instance.hpp"
 #include "shell/x11_form1.hpp"
 
@@ -16,7 +23,20 @@ void endAtOnce(int) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  stereo::openMissingStandardStreams("stereosaver", 1);
+  stereo::SaverOptions options;
+  const std::string refusal = stereo::parseSaverOptions({argv + 1, argv + argc}, options);
+  if (!refusal.empty()) {
+    std::fprintf(stderr, "stereosaver: %s\n", refusal.c_str());
+    return 2;
+  }
+  if (options.help) return stereo::printToStandardOutput("stereosaver", stereo::kSaverUsage);
+  if (options.version) {
+    return stereo::printToStandardOutput("stereosaver",
+                                         std::string("stereosaver ") + stereo::kVersion + "\n");
+  }
+
   const stereo::SingleInstance instance(stereo::SingleInstance::displayScope());
   if (instance.alreadyRunning()) return 0;
 
@@ -32,7 +52,8 @@ int main() {
                stderr);
     return 1;
   }
-  stereo::x11::Form1Options options;
-  stereo::x11::Form1 form(*connection, options);
-  form.run();
+  stereo::x11::Form1Options form;
+  form.pictures.scenes = options.scenes;
+  stereo::x11::Form1 form1(*connection, form);
+  form1.run();
 }

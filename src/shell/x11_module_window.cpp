@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "app/printable.hpp"
 #include "shell/x11_monitors.hpp"
 
 namespace stereo::x11 {
@@ -73,7 +74,7 @@ ModuleWindow::ModuleWindow(X11Connection& connection, const ModuleOptions& optio
     XWindowAttributes a;
     if (!connection_.checked([&] { XGetWindowAttributes(d, window_, &a); })) {
       std::fprintf(stderr, "stereosaver-module: there is no window 0x%lx on display %s\n",
-                   static_cast<unsigned long>(window_), DisplayString(d));
+                   static_cast<unsigned long>(window_), printable(DisplayString(d)).c_str());
       std::exit(1);
     }
     // Its end, its size and its exposures, added to what is selected on it already.

@@ -39,7 +39,7 @@ long=$(head -c 100000 /dev/zero | tr '\0' 'a')
 
 # Sizes: zero, negative, past the limit, overflowing, malformed.
 for size in 0x0 0x10 10x0 -1x10 10x-1 16385x1 1x16385 2147483648x1 1x4294967297 \
-  "${big}x1" 1x1x1 x10 10x x 1X1 10 '' ' 1x1' '1x1 ' +1x1 1.5x2 0x10x10 1e3x1; do
+  "${big}x1" 1x1x1 x10 10x x 1X 10 '' ' 1x1' '1x1 ' +1x1 1.5x2 0x10x10 1e3x1 1xX1; do
   refused "--size '$size'" --size "$size" --out "$out"
 done
 # Numbers that overflow or are not numbers at all.
@@ -81,7 +81,8 @@ refused "a newline in an unwritable path" --scene 1 --size 8x8 --out "$dir/missi
 # Paths that cannot be written: refused before any drawing, and nothing is left behind.
 refused "--out into a missing folder" --scene 1 --size 8x8 --out "$dir/missing/deeper/a.png"
 refused "--out naming a folder" --scene 1 --size 8x8 --out "$dir/out"
-refused "--frames into a missing folder" --scene 1 --size 8x8 --frames "$dir/missing" --out "$out"
+refused "--frames under a device node" --scene 1 --size 8x8 --frames /dev/null/f --out "$out"
+refused "--out naming a device node" --scene 1 --size 8x8 --out /dev/null
 # Folders nobody may write to; /proc refuses even root.
 refused "--out into /proc" --scene 1 --size 8x8 --out /proc/a.png
 refused "--frames into /proc" --scene 1 --size 8x8 --frames /proc --out "$out"

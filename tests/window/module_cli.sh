@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# The module's command line, before any display is asked for: --help prints the usage with
-# status 0; a bad argument or XSCREENSAVER_WINDOW gives one line on stderr and status 2; no display
-# at all gives one line and status 1.
+# The module's command line, before any display is asked for: --help and --version print with
+# status 0; a bad argument or XSCREENSAVER_WINDOW gives one line on stderr, control characters
+# escaped, and status 2; no display at all gives one line and status 1. (The parser's every case
+# is in module_options_test.cpp.)
+#   module_cli.sh MODULE VERSION
 set -u
 module=$1
+version=$2
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 fail() {
@@ -13,6 +16,11 @@ fail() {
 
 "$module" --help >"$tmp/out" 2>"$tmp/err" || fail "--help: status $?"
 grep -q -- '--window-id' "$tmp/out" && [ ! -s "$tmp/err" ] || fail "--help printed: $(cat "$tmp/out" "$tmp/err")"
+for form in --version -version; do
+  "$module" --root "$form" >"$tmp/out" 2>"$tmp/err" || fail "$form: status $?"
+  [ "$(cat "$tmp/out")" = "stereosaver-module $version" ] && [ ! -s "$tmp/err" ] ||
+    fail "$form printed: $(cat "$tmp/out" "$tmp/err")"
+done
 
 # refused STATUS WHAT [VAR=VALUE ...] -- ARGS...: one line beginning with the program's name.
 refused() {
@@ -35,7 +43,12 @@ refused 2 "window id missing" -- --root --window-id
 refused 2 "window id not a number" -- --window-id 12ab
 refused 2 "window id zero" -- --window-id 0
 refused 2 "window id negative" -- -window-id -5
+refused 2 "window id not a number, after =" -- --window-id=12ab
+refused 2 "scene out of range" -- -scene=55
 refused 2 "XSCREENSAVER_WINDOW not a number" XSCREENSAVER_WINDOW=screen -- --root
+refused 2 "XSCREENSAVER_WINDOW holding an escape sequence" XSCREENSAVER_WINDOW=$'\e[2J\e]0;x\a' --
+[ "$(cat "$tmp/err")" = "stereosaver-module: XSCREENSAVER_WINDOW='\x1b[2J\x1b]0;x\x07' is not a window id" ] ||
+  fail "the escape sequence was not escaped: $(od -c "$tmp/err")"
 refused 1 "no display" -- --root
 refused 1 "no display for the trial window" --
 echo "module_cli: ok"

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# make install's files, installed under a temporary DESTDIR: both programs, the module's
+# make install's files, installed under a temporary DESTDIR: the three programs, the module's
 # XScreenSaver settings file, which parses and names the installed module, and a manual page for
-# each program that man renders without complaint.
+# each program that man renders without complaint, the version in its footer. Then make
+# uninstall's script, with the same prefix and DESTDIR: none of those files is left, and a file
+# of someone else's beside them stays.
+#   module_install.sh BUILD VERSION
 set -u
 build=$1
+version=$2
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 fail() {
@@ -21,6 +25,13 @@ for p in stereosaver stereosaver-module stereosaver-render; do
   warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "$p.1: $warnings"
   MANWIDTH=80 man -l "$page" 2>/dev/null | grep -q "$p" || fail "$p.1 does not name $p"
+  footer=$(MANWIDTH=80 man -l "$page" 2>/dev/null | tail -n1)
+  [[ $footer == "stereosaver $version "* ]] || fail "$p.1's footer is '$footer'"
+  # Every option the program's --help lists, the manual page describes.
+  for option in $("$prefix/bin/$p" --help | grep -oE '^ +--[a-z-]+' | sort -u); do
+    MANWIDTH=200 man -l "$page" 2>/dev/null | grep -qE -- "^ +$option( |,|$)" ||
+      fail "$p.1 does not describe $option"
+  done
 done
 
 xml=$prefix/share/xscreensaver/config/stereosaver-module.xml
@@ -28,8 +39,24 @@ xml=$prefix/share/xscreensaver/config/stereosaver-module.xml
 xmllint --noout "$xml" || fail "the settings file does not parse"
 name=$(xmllint --xpath 'string(/screensaver/@name)' "$xml")
 [ -n "$name" ] && [ -x "$prefix/bin/$name" ] || fail "the settings file names '$name', not installed"
-# Only the conventional settings: the root window and the frame rate.
-args=$(xmllint --xpath '//@arg | //@arg-set' "$xml" | tr -s ' ' '\n' | sed -n 's/.*="\(.*\)"/\1/p' | sort -u | tr '\n' ' ')
-[ "$args" = "--fps --root " ] || fail "the settings file passes: $args"
-echo "installed: $(cd "$tmp/root" && find . -type f | sort | tr '\n' ' ')"
+# The conventional settings, the root window and the frame rate, and the scenes to draw: a text
+# that starts empty, which the dialog passes as no argument at all.
+args=$(xmllint --xpath '//@arg | //@arg-set' "$xml" | sed -n 's/^ *arg[a-z-]*="\(.*\)"$/\1/p' |
+  sort -u | tr '\n' ' ')
+[ "$args" = "--fps --root --scene % " ] || fail "the settings file passes: $args"
+[ "$(xmllint --xpath 'count(//string[@arg="--scene %" and not(@default)])' "$xml")" = 1 ] ||
+  fail "the scene setting is not a string that starts empty"
+installed=$(cd "$tmp/root" && find . ! -type d | sort)
+echo "installed: $(tr '\n' ' ' <<<"$installed")"
+
+mkdir -p "$prefix/share/man/man1"
+touch "$prefix/bin/someone-else" "$prefix/share/man/man1/someone-else.1"
+DESTDIR=$tmp/root cmake -DPREFIX=/usr/local -P "$build/uninstall.cmake" >"$tmp/log" 2>&1 ||
+  fail "uninstall: $(cat "$tmp/log")"
+left=$(cd "$tmp/root" && find . ! -type d | sort | tr '\n' ' ')
+[ "$left" = "./usr/local/bin/someone-else ./usr/local/share/man/man1/someone-else.1 " ] ||
+  fail "after uninstall: $left"
+[ "$(grep -c '^-- Removed: ' "$tmp/log")" -eq "$(wc -l <<<"$installed")" ] ||
+  fail "uninstall said: $(cat "$tmp/log")"
+echo "uninstall removed: $(sed -n "s|^-- Removed: $tmp/root||p" "$tmp/log" | tr '\n' ' ')"
 echo "module_install: ok"

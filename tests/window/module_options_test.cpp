@@ -1,4 +1,5 @@
-// Which window the module draws into, from its arguments and XSCREENSAVER_WINDOW.
+// The module's command line: which window it draws into, from its arguments and
+// XSCREENSAVER_WINDOW, its other options in either form, and the exact one-line refusals.
 #include <gtest/gtest.h>
 
 #include "app/module_options.hpp"
@@ -12,6 +13,7 @@ struct TargetCase {
   ModuleTarget target;
   std::uint32_t id;
   bool fps;
+  std::vector<int> scenes = {};
 };
 
 TEST(ModuleOptions, WindowIdWinsOverTheEnvironmentWhichWinsOverRoot) {
@@ -26,6 +28,11 @@ TEST(ModuleOptions, WindowIdWinsOverTheEnvironmentWhichWinsOverRoot) {
       {{"--root", "--window-id", "0x2a"}, "99", ModuleTarget::foreign, 42, false},
       {{"-window-id", "77", "--fps"}, nullptr, ModuleTarget::foreign, 77, true},
       {{"--window-id", "0XFFFFFFFF"}, nullptr, ModuleTarget::foreign, 0xFFFFFFFFu, false},
+      {{"--window-id=0x2a"}, nullptr, ModuleTarget::foreign, 42, false},
+      {{"-window-id=9", "--"}, nullptr, ModuleTarget::foreign, 9, false},
+      {{"--root", "--scene", "43,1"}, nullptr, ModuleTarget::root, 0, false, {43, 1}},
+      {{"-scene=54", "-fps"}, nullptr, ModuleTarget::trial, 0, true, {54}},
+      {{"-scene", "2", "--scene=3,4"}, nullptr, ModuleTarget::trial, 0, false, {3, 4}},
   };
   for (const TargetCase& c : cases) {
     ModuleOptions o;
@@ -37,6 +44,7 @@ TEST(ModuleOptions, WindowIdWinsOverTheEnvironmentWhichWinsOverRoot) {
       EXPECT_EQ(o.windowId, c.id) << where;
     }
     EXPECT_EQ(o.fps, c.fps) << where;
+    EXPECT_EQ(o.scenes, c.scenes) << where;
   }
 }
 
@@ -47,18 +55,51 @@ TEST(ModuleOptions, RefusesWhatIsNotAWindowId) {
     EXPECT_FALSE(parseWindowId(text, id)) << "'" << text << "'";
     EXPECT_EQ(id, 7u);
   }
-  ModuleOptions o;
-  EXPECT_NE(parseModuleOptions({"--window-id"}, nullptr, o), "");
-  EXPECT_NE(parseModuleOptions({"--window-id", "x"}, nullptr, o), "");
-  EXPECT_NE(parseModuleOptions({"--window"}, nullptr, o), "");
-  // A bad environment is refused even with --root, since it would be taken over --root.
-  EXPECT_NE(parseModuleOptions({"--root"}, "screen", o), "");
 }
 
-TEST(ModuleOptions, HelpWinsOverEverythingElse) {
-  ModuleOptions o;
-  EXPECT_EQ(parseModuleOptions({"--bogus", "--help"}, "junk", o), "");
-  EXPECT_TRUE(o.help);
+TEST(ModuleOptions, RefusalsAreOneExactLine) {
+  struct RefusalCase {
+    std::vector<std::string> args;
+    const char* env;
+    const char* refusal;
+  };
+  const RefusalCase cases[] = {
+      {{"--bogus"}, nullptr, "unknown option '--bogus' (see --help)"},
+      {{"--window"}, nullptr, "unknown option '--window' (see --help)"},
+      {{"root"}, nullptr, "unexpected argument 'root' (see --help)"},
+      {{"--window-id"}, nullptr, "option '--window-id' needs a value (see --help)"},
+      {{"-window-id"}, nullptr, "option '-window-id' needs a value (see --help)"},
+      {{"--root=1"}, nullptr, "option '--root' takes no value (see --help)"},
+      {{"--window-id", "x"},
+       nullptr,
+       "window id 'x' is not a decimal or 0x-hexadecimal number above 0"},
+      {{"-window-id=0"},
+       nullptr,
+       "window id '0' is not a decimal or 0x-hexadecimal number above 0"},
+      {{"--scene", "0"}, nullptr, "scene '0' is not a number from 1 to 54"},
+      {{"-scene="}, nullptr, "scene '' is not a number from 1 to 54"},
+      // A bad environment is refused even with --root, since it would be taken over --root;
+      // what it holds is shown, control characters escaped.
+      {{"--root"}, "screen", "XSCREENSAVER_WINDOW='screen' is not a window id"},
+      {{}, "\x1b]0;owned\x07", "XSCREENSAVER_WINDOW='\\x1b]0;owned\\x07' is not a window id"},
+  };
+  for (const RefusalCase& c : cases) {
+    ModuleOptions o;
+    EXPECT_EQ(parseModuleOptions(c.args, c.env, o), c.refusal) << ::testing::PrintToString(c.args);
+  }
+}
+
+TEST(ModuleOptions, HelpAndVersionWinOverEverythingElse) {
+  for (const char* word : {"--help", "-help", "-h"}) {
+    ModuleOptions o;
+    EXPECT_EQ(parseModuleOptions({"--bogus", word}, "junk", o), "") << word;
+    EXPECT_TRUE(o.help) << word;
+  }
+  for (const char* word : {"--version", "-version"}) {
+    ModuleOptions o;
+    EXPECT_EQ(parseModuleOptions({"--window-id", "x", word}, "junk", o), "") << word;
+    EXPECT_TRUE(o.version) << word;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,101 @@
+// Options, the scene list and the version, as the three programs read them.
+#include "app/command_line.hpp"
+
+#include <charconv>
+
+#include "app/printable.hpp"
+#include "engine/tick.hpp"
+
+namespace stereo {
+
+const char* const kVersion = STEREO_VERSION;
+
+namespace {
+
+// The option `name` (the argument up to any "=") names, or null.
+const KnownOption* find(std::string_view name, std::span<const KnownOption> known,
+                        bool oneDashToo) {
+  for (const KnownOption& option : known) {
+    if (name == option.name) return &option;
+    // "-root" for "--root", as the X conventions write options.
+    if (oneDashToo && name.size() > 1 && name[1] != '-' && option.name.size() > 2 &&
+        option.name.substr(0, 2) == "--" && name.substr(1) == option.name.substr(2)) {
+      return &option;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::string readOptions(const std::vector<std::string>& args, std::span<const KnownOption> known,
+                        bool oneDashToo, std::vector<OptionUse>& uses) {
+  uses.clear();
+  std::string refusal;
+  constexpr std::size_t kNone = std::size_t(-1);
+  std::size_t winner = kNone;  // where in uses the first option that wins is
+  bool optionsEnded = false;
+  // Read to the end even after a refusal: an option that wins may still follow.
+  for (std::size_t a = 0; a < args.size(); ++a) {
+    const std::string_view arg = args[a];
+    if (!optionsEnded && arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+      if (refusal.empty()) refusal = "unexpected argument " + quoted(arg) + " (see --help)";
+      continue;
+    }
+    const std::size_t equals = arg.find('=');
+    const std::string_view name = arg.substr(0, equals);
+    const KnownOption* option = find(name, known, oneDashToo);
+    if (!option) {
+      if (refusal.empty()) refusal = "unknown option " + quoted(name) + " (see --help)";
+      continue;
+    }
+    OptionUse use{option, {}};
+    if (equals != std::string_view::npos) {
+      if (!option->takesValue) {
+        if (refusal.empty()) refusal = "option " + quoted(name) + " takes no value (see --help)";
+        continue;
+      }
+      use.value = arg.substr(equals + 1);
+    } else if (option->takesValue) {
+      if (a + 1 >= args.size()) {
+        if (refusal.empty()) refusal = "option " + quoted(name) + " needs a value (see --help)";
+        continue;
+      }
+      use.value = args[++a];
+    }
+    if (option->wins && winner == kNone) winner = uses.size();
+    uses.push_back(use);
+  }
+  if (winner != kNone) {
+    const OptionUse alone = uses[winner];
+    uses.assign(1, alone);
+    return {};
+  }
+  if (!refusal.empty()) uses.clear();
+  return refusal;
+}
+
+std::string parseSceneList(std::string_view text, std::vector<int>& scenes) {
+  scenes.clear();
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = text.find(',', start);
+    const std::string_view item = text.substr(start, comma - start);
+    int n = 0;
+    const char* end = item.data() + item.size();
+    const auto [ptr, ec] = std::from_chars(item.data(), end, n);
+    if (item.empty() || ec != std::errc() || ptr != end || n < 1 || n > kSceneCount) {
+      scenes.clear();
+      return "scene " + quoted(item) + " is not a number from 1 to 54";
+    }
+    scenes.push_back(n);
+    if (comma == std::string_view::npos) return {};
+    start = comma + 1;
+  }
+}
+
+}  // namespace stereo

@@ -1,0 +1,22 @@
+// The saver's command line: which scenes it draws, or the usage or version instead.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace stereo {
+
+struct SaverOptions {
+  std::vector<int> scenes;  // tick k draws element k, starting over after the last; empty: all
+  bool help = false;
+  bool version = false;
+};
+
+// Parses the arguments after the program name, each option as --name VALUE or --name=VALUE.
+// Returns the refusal (one line, no newline), empty when the options are usable. --help and
+// --version win over everything else on the line.
+std::string parseSaverOptions(const std::vector<std::string>& args, SaverOptions& options);
+
+extern const char* const kSaverUsage;
+
+}  // namespace stereo

@@ -1,0 +1,59 @@
+// The saver's command line: what each line gives, and the exact one-line refusals.
+#include <gtest/gtest.h>
+
+#include "app/saver_options.hpp"
+
+namespace stereo {
+namespace {
+
+struct SaverCase {
+  std::vector<std::string> args;
+  std::string refusal;  // empty: usable
+  std::vector<int> scenes;
+  bool help = false, version = false;
+};
+
+TEST(SaverOptions, EachLineGivesItsScenesOrItsRefusal) {
+  const SaverCase cases[] = {
+      {{}, "", {}},
+      {{"--"}, "", {}},
+      {{"--scene", "3"}, "", {3}},
+      {{"--scene=1,54,1"}, "", {1, 54, 1}},
+      {{"--scene", "5", "--scene=2,7"}, "", {2, 7}},
+      {{"--help"}, "", {}, true},
+      {{"-h"}, "", {}, true},
+      {{"--version"}, "", {}, false, true},
+      // --help and --version win over whatever else the line holds.
+      {{"--foo", "--scene", "0", "--help"}, "", {}, true},
+      {{"x", "--version", "--help"}, "", {}, false, true},
+      {{"--foo"}, "unknown option '--foo' (see --help)", {}},
+      {{"--foo=1"}, "unknown option '--foo' (see --help)", {}},
+      {{"-scene", "3"}, "unknown option '-scene' (see --help)", {}},
+      {{"--Scene=3"}, "unknown option '--Scene' (see --help)", {}},
+      {{"--scene"}, "option '--scene' needs a value (see --help)", {}},
+      {{"--help=yes"}, "option '--help' takes no value (see --help)", {}},
+      {{"3"}, "unexpected argument '3' (see --help)", {}},
+      {{"-"}, "unexpected argument '-' (see --help)", {}},
+      {{"--", "--scene", "3"}, "unexpected argument '--scene' (see --help)", {}},
+      {{"--scene", "0"}, "scene '0' is not a number from 1 to 54", {}},
+      {{"--scene=55"}, "scene '55' is not a number from 1 to 54", {}},
+      {{"--scene="}, "scene '' is not a number from 1 to 54", {}},
+      {{"--scene", "1,,2"}, "scene '' is not a number from 1 to 54", {}},
+      {{"--scene", "1, 2"}, "scene ' 2' is not a number from 1 to 54", {}},
+      {{"--scene", "+1"}, "scene '+1' is not a number from 1 to 54", {}},
+      {{"--scene", "\x1b[2J"}, "scene '\\x1b[2J' is not a number from 1 to 54", {}},
+      {{"--\n"}, "unknown option '--\\n' (see --help)", {}},
+  };
+  for (const SaverCase& c : cases) {
+    SaverOptions o;
+    const std::string where = ::testing::PrintToString(c.args);
+    EXPECT_EQ(parseSaverOptions(c.args, o), c.refusal) << where;
+    if (!c.refusal.empty()) continue;
+    EXPECT_EQ(o.scenes, c.scenes) << where;
+    EXPECT_EQ(o.help, c.help) << where;
+    EXPECT_EQ(o.version, c.version) << where;
+  }
+}
+
+}  // namespace
+}  // namespace stereo
