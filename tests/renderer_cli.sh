@@ -37,7 +37,8 @@ expect 2 "needs a value" --out
 expect 2 "cannot write $dir/missing/a.png" --scene 1 --size 60x40 --out "$dir/missing/a.png"
 expect 2 "--contact-sheet draws every scene once; it takes no --scene" --contact-sheet "$dir/c.png" --scene 3
 expect 2 "it takes no --out" --contact-sheet "$dir/c.png" --out "$dir/a.png"
-expect 2 "it takes no --reveal" --contact-sheet "$dir/c.png" --reveal "$dir/r.png"
+expect 2 "it takes no --frames" --contact-sheet "$dir/c.png" --reveal "$dir/r.png" --frames "$dir"
+expect 2 "--reveal and --contact-sheet name the same file" --contact-sheet "$dir/c.png" --reveal "$dir/c.png"
 expect 2 "--reveal and --out name the same file" --scene 1 --out "$dir/a.png" --reveal "$dir/a.png"
 expect 2 "reveal file name is empty" --scene 1 --out "$dir/a.png" --reveal ""
 expect 2 "cannot write $dir/missing/r.png" --scene 1 --size 60x40 --out "$dir/a.png" --reveal "$dir/missing/r.png"
@@ -69,6 +70,15 @@ if [ "$(ls -A "$dir")" != "s3.png" ]; then
   echo "FAIL: stray files: $(ls -A "$dir")"
   failures=$((failures + 1))
 fi
+
+# --contact-sheet with --reveal writes the sheet of depth maps beside the sheet of dots.
+expect 0 '' --contact-sheet "$dir/sheet.png" --reveal "$dir/depths.png" --seed 7 --size 60x40
+for f in sheet depths; do
+  if ! head -c 8 "$dir/$f.png" 2>/dev/null | od -An -c | grep -q 'P   N   G'; then
+    echo "FAIL: --contact-sheet with --reveal did not write $f.png"
+    failures=$((failures + 1))
+  fi
+done
 
 # Frames: one per 1/F s of the window's paced drawing time, then the finished picture. Scene 43
 # paces over half a second on 120 x 60 pixels; at 4 per second that is at least three frames, the

@@ -14,7 +14,7 @@ const char* const kRenderUsage =
     "                          [--ticks K] [--twips-per-pixel T] [--frames DIR [--fps F]]\n"
     "                          [--reveal DEPTH.png]\n"
     "       stereosaver-render --contact-sheet FILE.png [--seed S] [--size WxH]\n"
-    "                          [--twips-per-pixel T]\n"
+    "                          [--twips-per-pixel T] [--reveal DEPTH.png]\n"
     "       stereosaver-render --list\n"
     "\n"
     "Runs K ticks of the saver (default: one per scene listed, or 1) back to back,\n"
@@ -35,7 +35,10 @@ const char* const kRenderUsage =
     "                       match red; the scale bar counts in periods (a sixth of the width)\n"
     "  --contact-sheet FILE.png\n"
     "                       write every scene, one fresh tick each from seed S at WxH, as\n"
-    "                       numbered thumbnails in one picture\n"
+    "                       numbered thumbnails in one picture: nine across, each 320 pixels\n"
+    "                       wide (or W if less) and of the surface's shape; with --reveal,\n"
+    "                       DEPTH.png gets the same grid of depth maps, labelled with what\n"
+    "                       each scene shows\n"
     "  --list               print every scene number and what it shows\n"
     "  --help               print this text\n";
 
@@ -149,9 +152,9 @@ std::string parseRenderOptions(const std::vector<std::string>& args, RenderOptio
                         : ticksGiven           ? "--ticks"
                         : !o.framesDir.empty() ? "--frames"
                         : fpsGiven             ? "--fps"
-                        : !o.reveal.empty()    ? "--reveal"
                                                : nullptr;
     if (other) return std::string("--contact-sheet draws every scene once; it takes no ") + other;
+    if (o.reveal == o.contactSheet) return "--reveal and --contact-sheet name the same file";
     return {};
   }
   // A list of scenes is a list of ticks: `--scene 43,1` draws scene 1 after scene 43.
