@@ -160,6 +160,21 @@ TEST(DepthReveal, SceneTwentyOneShowsTheLargeSquareNearerThanTheFieldAndTheSmall
   }
 }
 
+TEST(DepthReveal, WarpedAndSqueezedTilesMatchTheirNeighbourAtAnySize) {
+  // In scenes 11 (warped and plain columns) and 37 (a squeezed and stretched band) a dot's copy
+  // in the next column lies 0.9 to 1.1 periods on, drifting across the tile, while the copy two
+  // columns on is exact. The neighbour is what a viewer fuses, on a small picture as on a large.
+  for (int scene : {11, 37}) {
+    for (auto [w, h] : {std::pair{480, 270}, {1920, 1080}}) {
+      const double p = w / 6.0;
+      const auto px = renderScene(scene, w, h);
+      const RepeatMap m = matchRepeats(px.data(), w, h);
+      EXPECT_GT(shareNear(m, 0, int(4 * p), 0, h, 0.1 * p, p), 0.95)
+          << "scene " << scene << " at " << w << "x" << h;
+    }
+  }
+}
+
 TEST(DepthReveal, ThePictureIsGreyNearLightFarDarkWithTheNoMatchColourAndAScaleBar) {
   RepeatMap m;
   m.width = 480;

@@ -24,7 +24,12 @@ constexpr double kMinAgreement = 0.5;
 // whichever are fewer, and at least kNarrowMinDots.
 constexpr int kNarrowRx = 3;
 constexpr int kNarrowMinDots = 3;
-constexpr int kShiftGroup = 5;
+// Neighbouring shifts are scored together in groups a 16th of a period wide, at least
+// kMinShiftGroup: across a warped or squeezed tile the distance to the next copy drifts by a
+// share of the period, so a group of a fixed few pixels would hold fewer of its pairs the larger
+// the picture, until the exact repeat two periods on outscored the one a viewer fuses.
+constexpr int kMinShiftGroup = 5;
+constexpr double kShiftGroupsPerPeriod = 16;
 // Down the rows of a steep ramp the distance changes by about a pixel a row, so the window
 // stays within a few rows.
 constexpr int kMaxRows = 9;
@@ -34,6 +39,7 @@ struct Search {
   int rx = 0, ry = 0;      // the window reaches rx columns and ry rows either side of its centre
   int narrowRx = 0;        // the narrow window's reach, at most rx
   int shifts = 0;          // shift indices k = 0 .. shifts - 1 stand for dmin + k pixels
+  int group = 0;           // shifts scored together
 };
 
 // What a coloured pixel counts as: a lone dot; part of a line (one of its eight neighbours has
@@ -87,6 +93,7 @@ Search chooseSearch(const std::vector<std::uint8_t>& kinds, int width, double pe
   const int rowsUsed = 2 * s.ry + 1;
   s.rx = std::clamp(int(std::lround((area / rowsUsed - 1) / 2)), 2, std::max(2, int(period / 4)));
   s.narrowRx = std::min(kNarrowRx, s.rx);
+  s.group = std::max(kMinShiftGroup, int(std::lround(period / kShiftGroupsPerPeriod)));
   return s;
 }
 
@@ -144,15 +151,16 @@ Pairs findPairs(const std::uint32_t* pixels, const std::vector<std::uint8_t>& ki
 
 // Scores the pairs of one window as it slides along a row. Dots do not all land exactly one
 // distance further on: positions are rounded down, and down the rows of a ramp the distance
-// changes within the window. So a group of kShiftGroup neighbouring shifts is scored together.
+// changes within the window. So a group of neighbouring shifts is scored together.
 class Window {
  public:
-  explicit Window(int shifts) : group_(std::size_t(shifts), 0), count_(std::size_t(shifts), 0) {}
+  Window(int shifts, int group)
+      : width_(group), group_(std::size_t(shifts), 0), count_(std::size_t(shifts), 0) {}
 
   void add(int k, int sign) {
     count_[std::size_t(k)] += sign;
-    // Pair k counts in the groups that start at k - kShiftGroup + 1 .. k.
-    for (int g = std::max(0, k - kShiftGroup + 1); g <= k; ++g)
+    // Pair k counts in the groups that start at k - width_ + 1 .. k.
+    for (int g = std::max(0, k - width_ + 1); g <= k; ++g)
       group_[std::size_t(g)] += sign;
   }
 
@@ -181,22 +189,21 @@ class Window {
     // Then the best group of that peak, which a drifting ramp spreads over a few shifts.
     int local = chosen;
     for (const Pair* p = begin; p != end; ++p) {
-      if ((colour < 0 || p->colour == colour) && p->k >= chosen &&
-          p->k <= chosen + 2 * kShiftGroup &&
+      if ((colour < 0 || p->colour == colour) && p->k >= chosen && p->k <= chosen + 2 * width_ &&
           (group_[std::size_t(p->k)] > group_[std::size_t(local)] ||
            (group_[std::size_t(p->k)] == group_[std::size_t(local)] && p->k < local)))
         local = p->k;
     }
     chosen = local;
     for (const Pair* p = begin; p != end; ++p) {
-      if ((colour < 0 || p->colour == colour) && p->k > chosen + kShiftGroup &&
+      if ((colour < 0 || p->colour == colour) && p->k > chosen + width_ &&
           10 * (dmin + p->k) < 16 * (dmin + chosen))
         b.rival = std::max(b.rival, group_[std::size_t(p->k)]);
     }
     b.score = group_[std::size_t(chosen)];
     // The mean over the group's well-matched shifts: a stray pair or two that happen to fall
     // into the group would pull it off a sharp peak.
-    const int last = std::min(chosen + kShiftGroup, int(count_.size()));
+    const int last = std::min(chosen + width_, int(count_.size()));
     int peak = 0;
     for (int k = chosen; k < last; ++k)
       peak = std::max(peak, count_[std::size_t(k)]);
@@ -212,6 +219,7 @@ class Window {
   }
 
  private:
+  int width_;
   std::vector<int> group_, count_;
 };
 
@@ -292,8 +300,8 @@ void widenLines(const float* line, int width, int r, float* out) {
 
 void matchStripe(const std::vector<std::uint8_t>& kinds, const Pairs& pairs, int width, int height,
                  const Search& s, int y0, int y1, float* distance) {
-  Window wide(s.shifts);
-  std::vector<Window> narrow(kLineColours, Window(s.shifts));
+  Window wide(s.shifts, s.group);
+  std::vector<Window> narrow(kLineColours, Window(s.shifts, s.group));
   std::vector<Pair> dotPairs, linePairs;
   const std::size_t w = std::size_t(width);
   std::vector<int> column(w), dots(w);
