@@ -47,13 +47,13 @@ echo
 # The window's figures need an X server of our own and the probe built with the window tests.
 why=
 if ! command -v Xvfb >/dev/null; then
-  why="Xvfb is not installed"
+  why="Xvfb is not installed (make test-deps installs it)"
 elif [ ! -x "$build/stereosaver" ] || [ ! -x "$build/xprobe" ]; then
-  why="$build/stereosaver or $build/xprobe was not built"
+  why="$build/stereosaver or $build/xprobe was not built (make test-deps, then make build)"
 fi
 if [ -z "$why" ] && figures=$(BUILD=$build bench/window_figures.sh "$seconds" 2>&1); then
   echo "$figures"
 else
   [ -n "$why" ] || why=$(tail -n1 <<<"$figures")
-  echo "window figures: skipped, $why (make test-deps installs what they need)"
+  echo "window figures: skipped, $why"
 fi
