@@ -52,8 +52,11 @@ gallery: build
 	  echo "$$f.png $$f-depth.png"; \
 	done
 
+# The speed figures in under a minute, ending in a short table and, under Xvfb, the window's
+# figures; BENCH_ALL=1 runs every benchmark five times instead (bench/run.sh).
+BENCH_ALL ?=
 bench: build
-	@$(BUILD)/stereobench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+	@BUILD=$(BUILD) BENCH_ALL=$(BENCH_ALL) bench/run.sh
 
 # Starts the saver on this display; a key, a click or a flick of the mouse ends it.
 run:

@@ -12,7 +12,7 @@ target_link_libraries(xstress PRIVATE X11::X11 X11::Xdamage X11::Xtst)
 # NAME:TIMEOUT:LABEL[:SECONDS]. The soak runs minutes in make soak (label soak) and a short
 # version of it in make test.
 foreach(case IN ITEMS soak:300:soak:200 soak:60:window:20 copies:120:window resize:240:window
-                      server_loss:90:window)
+                      server_loss:90:window flood_memory:90:window)
   string(REPLACE ":" ";" parts ${case})
   list(GET parts 0 name)
   list(GET parts 1 timeout)
@@ -27,8 +27,13 @@ foreach(case IN ITEMS soak:300:soak:200 soak:60:window:20 copies:120:window resi
       set(test window_stress_${name}_short)
     endif()
   endif()
+  set(script stress_${name})
+  if(NOT EXISTS ${CMAKE_SOURCE_DIR}/tests/window/${script}.sh)
+    set(script ${name})
+    set(test window_${name})
+  endif()
   add_test(NAME ${test}
-    COMMAND ${CMAKE_SOURCE_DIR}/tests/window/stress_${name}.sh
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/window/${script}.sh
             $<TARGET_FILE:stereosaver> $<TARGET_FILE:xprobe> $<TARGET_FILE:xstress>)
   # 77: the machine cannot run this test (no Xorg, or not root for it).
   set_tests_properties(${test} PROPERTIES

@@ -1,11 +1,13 @@
 // The depth reveal's matcher on pictures whose repeat distances are known exactly: synthetic
-// fields, the box-shift square, the tilted plane and the wireframe cube; and the reveal picture.
+// fields, the box-shift square, the tilted plane and the wireframe cube; and the reveal picture
+// with its fixed grey scale.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 
+#include "app/bitmap_font.hpp"
 #include "app/depth_reveal.hpp"
 #include "engine/random.hpp"
 #include "engine/tick.hpp"
@@ -158,6 +160,21 @@ TEST(DepthReveal, SceneTwentyOneShowsTheLargeSquareNearerThanTheFieldAndTheSmall
   }
 }
 
+TEST(DepthReveal, WarpedAndSqueezedTilesMatchTheirNeighbourAtAnySize) {
+  // In scenes 11 (warped and plain columns) and 37 (a squeezed and stretched band) a dot's copy
+  // in the next column lies 0.9 to 1.1 periods on, drifting across the tile, while the copy two
+  // columns on is exact. The neighbour is what a viewer fuses, on a small picture as on a large.
+  for (int scene : {11, 37}) {
+    for (auto [w, h] : {std::pair{480, 270}, {1920, 1080}}) {
+      const double p = w / 6.0;
+      const auto px = renderScene(scene, w, h);
+      const RepeatMap m = matchRepeats(px.data(), w, h);
+      EXPECT_GT(shareNear(m, 0, int(4 * p), 0, h, 0.1 * p, p), 0.95)
+          << "scene " << scene << " at " << w << "x" << h;
+    }
+  }
+}
+
 TEST(DepthReveal, ThePictureIsGreyNearLightFarDarkWithTheNoMatchColourAndAScaleBar) {
   RepeatMap m;
   m.width = 480;
@@ -197,6 +214,63 @@ TEST(DepthReveal, ThePictureIsGreyNearLightFarDarkWithTheNoMatchColourAndAScaleB
   }
   EXPECT_GE(lightest, grey(50));
   EXPECT_LE(darkest, grey(250));
+}
+
+TEST(DepthReveal, OneDepthIsOneGreyInEveryPictureOnTheFixedScale) {
+  // Greys in periods: 0.7 white, 1.9 the far grey, linear between, clamped outside.
+  for (auto [periods, grey] :
+       {std::pair{0.7, 255}, {1.0, 201}, {1.6, 94}, {1.9, 40}, {2.0, 40}, {0.5, 255}}) {
+    EXPECT_EQ(depthColour(float(periods * 300), 300), packRgb(grey, grey, grey)) << periods;
+  }
+  EXPECT_EQ(depthColour(RepeatMap::kNoMatch, 300), kNoMatchColour);
+  // Scene 4 raises a bar 1.1 periods deep out of its field, scene 5 one at 0.9: the field keeps
+  // its grey in both, and in a picture of any other size.
+  const auto fieldGrey = [](int scene, int w, int h) {
+    const auto px = renderScene(scene, w, h);
+    const Image img = revealImage(matchRepeats(px.data(), w, h));
+    // The top band's middle, clear of the bars and of the guide dots.
+    std::vector<std::uint32_t> band;
+    for (int y = h / 12; y < h / 6; ++y) {
+      for (int x = w / 12; x < w * 3 / 4; ++x)
+        band.push_back(img.at(x, y));
+    }
+    std::nth_element(band.begin(), band.begin() + long(band.size() / 2), band.end());
+    return band[band.size() / 2];
+  };
+  const std::uint32_t field = packRgb(201, 201, 201);
+  EXPECT_EQ(fieldGrey(4, 480, 270), field);
+  EXPECT_EQ(fieldGrey(5, 480, 270), field);
+  EXPECT_EQ(fieldGrey(1, 720, 405), field);
+}
+
+TEST(DepthReveal, TheScaleBarIsLetteredWithTheFixedRangeWhateverThePictureHolds) {
+  // A picture all at one depth still gets the whole scale, lettered NEAR 0.70 and 1.90 FAR.
+  RepeatMap m;
+  m.width = 720;
+  m.height = 405;
+  m.period = 120;
+  m.distance.assign(std::size_t(720 * 405), 120.0f);
+  const Image img = revealImage(m);
+  ASSERT_GT(img.height, 405);
+  const auto lettered = [&](const std::string& text) {
+    // The text's inked cells, as drawText lays them out at scale 2, somewhere in the strip.
+    Image ink(textWidth(text, 2), kGlyphHeight * 2, 0);
+    drawText(ink, 0, 0, text, 2, 1);
+    for (int y = 405; y + ink.height <= img.height; ++y) {
+      for (int x = 0; x + ink.width <= img.width; ++x) {
+        bool same = true;
+        for (int v = 0; v < ink.height && same; ++v) {
+          for (int u = 0; u < ink.width && same; ++u)
+            same = (ink.at(u, v) != 0) == (redOf(img.at(x + u, y + v)) > 200);
+        }
+        if (same) return true;
+      }
+    }
+    return false;
+  };
+  EXPECT_TRUE(lettered("NEAR 0.70"));
+  EXPECT_TRUE(lettered("1.90 FAR"));
+  EXPECT_FALSE(lettered("NEAR 0.95"));  // the old range around the picture's own depths
 }
 
 }  // namespace

@@ -63,8 +63,10 @@ says 2 "$r: --contact-sheet draws every scene once; it takes no --scene" \
   --contact-sheet "$dir/c.png" --scene 3
 says 2 "$r: --contact-sheet draws every scene once; it takes no --out" \
   --contact-sheet="$dir/c.png" --out "$a"
-says 2 "$r: --contact-sheet draws every scene once; it takes no --reveal" \
-  --contact-sheet "$dir/c.png" --reveal "$dir/r.png"
+says 2 "$r: --contact-sheet draws every scene once; it takes no --frames" \
+  --contact-sheet "$dir/c.png" --reveal "$dir/r.png" --frames "$dir"
+says 2 "$r: --reveal and --contact-sheet name the same file" \
+  --contact-sheet "$dir/c.png" --reveal "$dir/c.png"
 says 2 "$r: --reveal and --out name the same file" --scene 1 --out "$a" --reveal "$a"
 says 2 "$r: reveal file name is empty" --scene 1 --out "$a" --reveal ""
 says 2 "$r: cannot write $dir/missing/r.png: No such file or directory" --scene 1 --size 60x40 \
@@ -164,6 +166,13 @@ fi
 if ! cmp -s "$dir/f.png" "$dir/new/frames/$(ls "$dir/new/frames" | tail -n1)"; then
   failed "the last frame is not the finished picture"
 fi
+
+# --contact-sheet with --reveal writes the sheet of depth maps beside the sheet of dots.
+says 0 '' --contact-sheet "$dir/sheet.png" --reveal "$dir/depths.png" --seed 7 --size 60x40
+for f in sheet depths; do
+  head -c 8 "$dir/$f.png" 2>/dev/null | od -An -c | grep -q 'P   N   G' ||
+    failed "--contact-sheet with --reveal did not write $f.png"
+done
 
 # A list of scenes runs one tick for each: scene 1 after scene 43 is drawn in pixels, unlike
 # scene 1 on its own, and is the picture two ticks of the list leave.

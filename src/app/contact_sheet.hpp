@@ -1,9 +1,12 @@
-// The contact sheet: every scene as a small picture in one labelled grid.
+// The contact sheets: every scene as a small picture in one labelled grid, of its dots and of
+// the depth a viewer sees in them.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "app/depth_reveal.hpp"
 #include "app/image.hpp"
 
 namespace stereo {
@@ -13,6 +16,13 @@ namespace stereo {
 // input pixels counting in proportion, channel by channel.
 Image downscaleArea(const std::uint32_t* pixels, int width, int height, int outWidth,
                     int outHeight);
+
+// Reduces a depth map to outWidth x outHeight (each at most the map's) in depthColour: every
+// output pixel shows the mean repeat distance of the matched pixels in the area it covers, or the
+// no-match colour where unmatched pixels cover more than half of it. Averaging the colours
+// instead would mix red into the greys: a pink that is no depth on the scale, and a pixel with a
+// few stray unmatched ones would read farther than it is.
+Image downscaleDepth(const RepeatMap& map, int outWidth, int outHeight);
 
 // Multiplies every channel by gain, capped at 255.
 void brighten(Image& image, double gain);
@@ -25,11 +35,26 @@ inline constexpr int kThumbnailWidth = 320;
 void thumbnailSize(int width, int height, int& outWidth, int& outHeight);
 
 // Lays out thumbnails (all of one size; thumbnail k shows scene k + 1) in rows of kSheetColumns,
-// each with its scene number under it.
-Image composeContactSheet(const std::vector<Image>& thumbnails);
+// each with labels[k] under it, on background. The labels are wrapped at spaces to the
+// thumbnail's width (a cell grows to hold the longest word) in lettering two cells a pixel, or
+// one where that would take more than three lines.
+Image composeContactSheet(const std::vector<Image>& thumbnails,
+                          const std::vector<std::string>& labels,
+                          std::uint32_t background = packRgb(48, 48, 48));
 
-// Every scene as one fresh tick from seed on a width x height surface, brightened thumbnails
-// laid out as above. The surface starts in twips of twipsPerPixel, as the saver's does.
-Image renderContactSheet(std::uint32_t seed, int width, int height, double twipsPerPixel);
+// The scene numbers as labels, and the numbers with each scene's description from the table.
+std::vector<std::string> sceneNumbers();
+std::vector<std::string> sceneDescriptions();
+
+struct ContactSheets {
+  Image dots;   // brightened thumbnails of the pictures, numbered
+  Image depth;  // their depth maps, labelled with the descriptions, over the scale bar; or empty
+};
+
+// Every scene as one fresh tick from seed on a width x height surface, laid out as above. The
+// surface starts in twips of twipsPerPixel, as the saver's does. With withDepth, also the depth
+// map of each full-size picture, reduced by downscaleDepth.
+ContactSheets renderContactSheets(std::uint32_t seed, int width, int height, double twipsPerPixel,
+                                  bool withDepth);
 
 }  // namespace stereo

@@ -24,7 +24,12 @@ constexpr double kMinAgreement = 0.5;
 // whichever are fewer, and at least kNarrowMinDots.
 constexpr int kNarrowRx = 3;
 constexpr int kNarrowMinDots = 3;
-constexpr int kShiftGroup = 5;
+// Neighbouring shifts are scored together in groups a 16th of a period wide, at least
+// kMinShiftGroup: across a warped or squeezed tile the distance to the next copy drifts by a
+// share of the period, so a group of a fixed few pixels would hold fewer of its pairs the larger
+// the picture, until the exact repeat two periods on outscored the one a viewer fuses.
+constexpr int kMinShiftGroup = 5;
+constexpr double kShiftGroupsPerPeriod = 16;
 // Down the rows of a steep ramp the distance changes by about a pixel a row, so the window
 // stays within a few rows.
 constexpr int kMaxRows = 9;
@@ -34,6 +39,7 @@ struct Search {
   int rx = 0, ry = 0;      // the window reaches rx columns and ry rows either side of its centre
   int narrowRx = 0;        // the narrow window's reach, at most rx
   int shifts = 0;          // shift indices k = 0 .. shifts - 1 stand for dmin + k pixels
+  int group = 0;           // shifts scored together
 };
 
 // What a coloured pixel counts as: a lone dot; part of a line (one of its eight neighbours has
@@ -87,6 +93,7 @@ Search chooseSearch(const std::vector<std::uint8_t>& kinds, int width, double pe
   const int rowsUsed = 2 * s.ry + 1;
   s.rx = std::clamp(int(std::lround((area / rowsUsed - 1) / 2)), 2, std::max(2, int(period / 4)));
   s.narrowRx = std::min(kNarrowRx, s.rx);
+  s.group = std::max(kMinShiftGroup, int(std::lround(period / kShiftGroupsPerPeriod)));
   return s;
 }
 
@@ -144,15 +151,16 @@ Pairs findPairs(const std::uint32_t* pixels, const std::vector<std::uint8_t>& ki
 
 // Scores the pairs of one window as it slides along a row. Dots do not all land exactly one
 // distance further on: positions are rounded down, and down the rows of a ramp the distance
-// changes within the window. So a group of kShiftGroup neighbouring shifts is scored together.
+// changes within the window. So a group of neighbouring shifts is scored together.
 class Window {
  public:
-  explicit Window(int shifts) : group_(std::size_t(shifts), 0), count_(std::size_t(shifts), 0) {}
+  Window(int shifts, int group)
+      : width_(group), group_(std::size_t(shifts), 0), count_(std::size_t(shifts), 0) {}
 
   void add(int k, int sign) {
     count_[std::size_t(k)] += sign;
-    // Pair k counts in the groups that start at k - kShiftGroup + 1 .. k.
-    for (int g = std::max(0, k - kShiftGroup + 1); g <= k; ++g)
+    // Pair k counts in the groups that start at k - width_ + 1 .. k.
+    for (int g = std::max(0, k - width_ + 1); g <= k; ++g)
       group_[std::size_t(g)] += sign;
   }
 
@@ -181,22 +189,21 @@ class Window {
     // Then the best group of that peak, which a drifting ramp spreads over a few shifts.
     int local = chosen;
     for (const Pair* p = begin; p != end; ++p) {
-      if ((colour < 0 || p->colour == colour) && p->k >= chosen &&
-          p->k <= chosen + 2 * kShiftGroup &&
+      if ((colour < 0 || p->colour == colour) && p->k >= chosen && p->k <= chosen + 2 * width_ &&
           (group_[std::size_t(p->k)] > group_[std::size_t(local)] ||
            (group_[std::size_t(p->k)] == group_[std::size_t(local)] && p->k < local)))
         local = p->k;
     }
     chosen = local;
     for (const Pair* p = begin; p != end; ++p) {
-      if ((colour < 0 || p->colour == colour) && p->k > chosen + kShiftGroup &&
+      if ((colour < 0 || p->colour == colour) && p->k > chosen + width_ &&
           10 * (dmin + p->k) < 16 * (dmin + chosen))
         b.rival = std::max(b.rival, group_[std::size_t(p->k)]);
     }
     b.score = group_[std::size_t(chosen)];
     // The mean over the group's well-matched shifts: a stray pair or two that happen to fall
     // into the group would pull it off a sharp peak.
-    const int last = std::min(chosen + kShiftGroup, int(count_.size()));
+    const int last = std::min(chosen + width_, int(count_.size()));
     int peak = 0;
     for (int k = chosen; k < last; ++k)
       peak = std::max(peak, count_[std::size_t(k)]);
@@ -212,6 +219,7 @@ class Window {
   }
 
  private:
+  int width_;
   std::vector<int> group_, count_;
 };
 
@@ -292,8 +300,8 @@ void widenLines(const float* line, int width, int r, float* out) {
 
 void matchStripe(const std::vector<std::uint8_t>& kinds, const Pairs& pairs, int width, int height,
                  const Search& s, int y0, int y1, float* distance) {
-  Window wide(s.shifts);
-  std::vector<Window> narrow(kLineColours, Window(s.shifts));
+  Window wide(s.shifts, s.group);
+  std::vector<Window> narrow(kLineColours, Window(s.shifts, s.group));
   std::vector<Pair> dotPairs, linePairs;
   const std::size_t w = std::size_t(width);
   std::vector<int> column(w), dots(w);
@@ -406,40 +414,9 @@ namespace {
 
 constexpr int kNearGrey = 255, kFarGrey = 40;
 
-// The range of distances the grey scale spans, in periods: the 2nd to the 98th percentile of the
-// matched pixels, widened to whole twentieths and to at least a tenth. Where a panel hides a
-// pixel's first repeat it finds the next one, about two periods on; while such pixels are few
-// they are left out here and show at the far end.
-constexpr double kHiddenRepeat = 1.85;
-
-void greyRange(const RepeatMap& map, double& lo, double& hi) {
-  std::vector<float> near, all;
-  all.reserve(map.distance.size());
-  for (float d : map.distance) {
-    if (d == RepeatMap::kNoMatch) continue;
-    all.push_back(float(d / map.period));
-    if (all.back() < kHiddenRepeat) near.push_back(all.back());
-  }
-  std::vector<float>& matched = near.size() * 100 >= all.size() * 85 ? near : all;
-  lo = 0.95;
-  hi = 1.05;
-  if (matched.empty()) return;
-  const std::size_t a = matched.size() / 50, b = matched.size() - 1 - matched.size() / 50;
-  std::nth_element(matched.begin(), matched.begin() + long(a), matched.end());
-  const double low = matched[a];
-  std::nth_element(matched.begin(), matched.begin() + long(b), matched.end());
-  const double high = matched[b];
-  lo = std::floor(low * 20 + 1e-6) / 20;
-  hi = std::ceil(high * 20 - 1e-6) / 20;
-  if (hi - lo < 0.1 - 1e-9) {
-    const double mid = std::round((low + high) / 2 * 20) / 20;
-    lo = mid - 0.05;
-    hi = mid + 0.05;
-  }
-}
-
-std::uint32_t greyOf(double periods, double lo, double hi) {
-  const double t = std::clamp((periods - lo) / (hi - lo), 0.0, 1.0);
+std::uint32_t greyOf(double periods) {
+  const double t =
+      std::clamp((periods - kNearestShown) / (kFarthestShown - kNearestShown), 0.0, 1.0);
   const int g = int(std::lround(kNearGrey + t * (kFarGrey - kNearGrey)));
   return packRgb(g, g, g);
 }
@@ -450,58 +427,70 @@ std::string label(double v) {
   return text;
 }
 
+const std::string kNearLabel = "NEAR " + label(kNearestShown);
+const std::string kFarLabel = label(kFarthestShown) + " FAR";
+const std::string kNoMatchLabel = "NO MATCH";
 constexpr int kMinBar = 60;
 
 // The width of the scale bar's line without its gradient.
-int scaleBarText(int scale, const std::string& left, const std::string& right) {
+int scaleBarText(int scale) {
   const int gap = kGlyphAdvance * scale, h = kGlyphHeight * scale;
-  return textWidth(left, scale) + textWidth(right, scale) + textWidth("NO MATCH", scale) + h +
-         6 * gap;
+  return textWidth(kNearLabel, scale) + textWidth(kFarLabel, scale) +
+         textWidth(kNoMatchLabel, scale) + h + 7 * gap;  // a gap at either end too
 }
 
-// One line: NEAR lo [gradient] hi FAR, then a swatch of the no-match colour and its name.
-void drawScaleBar(Image& image, int top, int scale, double lo, double hi) {
+// One line: NEAR 0.70 [gradient] 1.90 FAR, then a swatch of the no-match colour and its name.
+// Under the gradient a tick every tenth of a period, and a longer one at the field's period.
+void drawScaleBar(Image& image, int top, int scale) {
   const int gap = kGlyphAdvance * scale, h = kGlyphHeight * scale;
-  const std::string left = "NEAR " + label(lo), right = label(hi) + " FAR", none = "NO MATCH";
-  const int fixed = scaleBarText(scale, left, right);
+  const int fixed = scaleBarText(scale);
   const int bar = std::min(image.width - fixed, image.width / 2);
   const std::uint32_t ink = packRgb(220, 220, 220);
   int x = (image.width - fixed - bar) / 2 + gap;
-  drawText(image, x, top, left, scale, ink);
-  x += textWidth(left, scale) + gap;
+  drawText(image, x, top, kNearLabel, scale, ink);
+  x += textWidth(kNearLabel, scale) + gap;
+  const double span = kFarthestShown - kNearestShown;
   for (int i = 0; i < bar; ++i)
-    image.fillRect(x + i, top, x + i + 1, top + h,
-                   greyOf(lo + (hi - lo) * i / (bar - 1.0), lo, hi));
+    image.fillRect(x + i, top, x + i + 1, top + h, greyOf(kNearestShown + span * i / (bar - 1.0)));
+  for (int tenth = int(std::ceil(kNearestShown * 10 - 1e-9)); tenth <= kFarthestShown * 10 + 1e-9;
+       ++tenth) {
+    const int at = x + int(std::lround((tenth / 10.0 - kNearestShown) / span * (bar - 1)));
+    const int length = tenth == 10 ? 2 * scale : scale;
+    image.fillRect(at, top + h, at + 1, top + h + length, ink);
+  }
   x += bar + gap;
-  drawText(image, x, top, right, scale, ink);
-  x += textWidth(right, scale) + 2 * gap;
+  drawText(image, x, top, kFarLabel, scale, ink);
+  x += textWidth(kFarLabel, scale) + 2 * gap;
   image.fillRect(x, top, x + h, top + h, kNoMatchColour);
   x += h + gap;
-  drawText(image, x, top, none, scale, ink);
+  drawText(image, x, top, kNoMatchLabel, scale, ink);
 }
 
 }  // namespace
 
-Image revealImage(const RepeatMap& map) {
-  double lo = 0, hi = 0;
-  greyRange(map, lo, hi);
-  // The largest lettering, up to 4 cells a pixel, with which the scale bar still fits.
-  int scale = std::clamp(int(std::lround(map.height / 180.0)), 1, 4);
-  const auto fits = [&](int s) {
-    return scaleBarText(s, "NEAR " + label(lo), label(hi) + " FAR") + kMinBar <= map.width;
-  };
-  while (scale > 1 && !fits(scale))
-    --scale;
-  const bool withBar = fits(scale);
-  const int strip = withBar ? (kGlyphHeight + 4) * scale : 0;
-  Image image(map.width, map.height + strip, packRgb(0, 0, 0));
-  for (int y = 0; y < map.height; ++y) {
-    for (int x = 0; x < map.width; ++x) {
-      const float d = map.at(x, y);
-      image.at(x, y) = d == RepeatMap::kNoMatch ? kNoMatchColour : greyOf(d / map.period, lo, hi);
-    }
+std::uint32_t depthColour(float distance, double period) {
+  return distance == RepeatMap::kNoMatch ? kNoMatchColour : greyOf(distance / period);
+}
+
+Image scaleBarStrip(int width, int largestScale, std::uint32_t background) {
+  for (int scale = std::max(1, largestScale); scale >= 1; --scale) {
+    if (scaleBarText(scale) + kMinBar > width) continue;
+    Image strip(width, (kGlyphHeight + 4) * scale, background);
+    drawScaleBar(strip, 2 * scale, scale);
+    return strip;
   }
-  if (withBar) drawScaleBar(image, map.height + 2 * scale, scale, lo, hi);
+  return Image(width, 0);
+}
+
+Image revealImage(const RepeatMap& map) {
+  const Image strip =
+      scaleBarStrip(map.width, std::clamp(int(std::lround(map.height / 180.0)), 1, 4));
+  Image image(map.width, map.height + strip.height, packRgb(0, 0, 0));
+  for (int y = 0; y < map.height; ++y) {
+    for (int x = 0; x < map.width; ++x)
+      image.at(x, y) = depthColour(map.at(x, y), map.period);
+  }
+  image.paste(strip, 0, map.height);
   return image;
 }
 

@@ -28,9 +28,22 @@ struct RepeatMap {
 // ends. threads = 0 uses every core.
 RepeatMap matchRepeats(const std::uint32_t* pixels, int width, int height, int threads = 0);
 
-// The grey-scale picture: near (a short repeat distance) light, far dark, pixels without a
-// reliable match in kNoMatchColour, and below the picture a strip with the scale bar.
+// The grey scale, in periods, the same for every picture so that one depth is one grey in every
+// scene: from the nearest repeat the scenes draw (0.7 periods, white) to the farthest (1.9, dark
+// grey); the field itself, at 1 period, is a quarter of the way. Repeats found behind a panel,
+// two periods on, show at the far end.
+inline constexpr double kNearestShown = 0.7, kFarthestShown = 1.9;
+
+// Near (a short repeat distance) light, far dark; kNoMatch in kNoMatchColour. period in pixels.
 inline constexpr std::uint32_t kNoMatchColour = packRgb(150, 24, 24);
+std::uint32_t depthColour(float distance, double period);
+
+// The strip that goes under a depth picture width wide: the scale bar on one line, lettered as
+// large as fits up to largestScale cells a pixel. Empty (height 0) when even one does not fit.
+Image scaleBarStrip(int width, int largestScale, std::uint32_t background = packRgb(0, 0, 0));
+
+// The depth picture of the map in depthColour, and below it the scale bar, lettered as large as
+// fits up to a 180th of the height.
 Image revealImage(const RepeatMap& map);
 
 }  // namespace stereo

@@ -154,10 +154,18 @@ int render(const stereo::RenderOptions& o) {
   if (!o.contactSheet.empty()) {
     stereo::PngFile sheetPng(sheetFile);
     if (!sheetPng.ok()) return fail(sheetPng.error());
-    const stereo::Image sheet =
-        stereo::renderContactSheet(o.seed, o.width, o.height, o.twipsPerPixel);
-    if (!sheetPng.commit(sheet.pixels.data(), sheet.width, sheet.height))
+    std::unique_ptr<stereo::PngFile> depthPng;  // with --reveal, the sheet of depth maps
+    if (!o.reveal.empty()) {
+      depthPng = std::make_unique<stereo::PngFile>(o.reveal);
+      if (!depthPng->ok()) return fail(depthPng->error());
+    }
+    const stereo::ContactSheets sheets = stereo::renderContactSheets(
+        o.seed, o.width, o.height, o.twipsPerPixel, depthPng != nullptr);
+    if (!sheetPng.commit(sheets.dots.pixels.data(), sheets.dots.width, sheets.dots.height))
       return fail(sheetPng.error());
+    if (depthPng &&
+        !depthPng->commit(sheets.depth.pixels.data(), sheets.depth.width, sheets.depth.height))
+      return fail(depthPng->error());
     return 0;
   }
   if (outFile == revealFile) return fail("--reveal and --out name the same file");

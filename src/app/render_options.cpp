@@ -15,7 +15,7 @@ const char* const kRenderUsage =
     "                          [--ticks K] [--twips-per-pixel T] [--frames DIR [--fps F]]\n"
     "                          [--reveal DEPTH.png]\n"
     "       stereosaver-render --contact-sheet FILE.png [--seed S] [--size WxH]\n"
-    "                          [--twips-per-pixel T]\n"
+    "                          [--twips-per-pixel T] [--reveal DEPTH.png]\n"
     "       stereosaver-render --list | --help | --version\n"
     "\n"
     "Runs K ticks of the saver (default: one per scene listed, or 1) back to back,\n"
@@ -35,10 +35,14 @@ const char* const kRenderUsage =
     "  --fps F              frames per second for --frames, 1..240 (default 30)\n"
     "  --reveal DEPTH.png   also write the depth seen in the last picture: how far to the\n"
     "                       right each pixel's pattern repeats, near light, far dark, no\n"
-    "                       match red; the scale bar counts in periods (a sixth of the width)\n"
+    "                       match red; one scale for every picture, 0.7 to 1.9 periods (a\n"
+    "                       sixth of the width), shown by the scale bar\n"
     "  --contact-sheet FILE.png\n"
     "                       write every scene, one fresh tick each from seed S at WxH, as\n"
-    "                       numbered thumbnails in one picture\n"
+    "                       numbered thumbnails in one picture: nine across, each 320 pixels\n"
+    "                       wide (or W if less) and of the surface's shape; with --reveal,\n"
+    "                       DEPTH.png gets the same grid of depth maps, labelled with what\n"
+    "                       each scene shows\n"
     "  --list               print every scene number and what it shows\n"
     "  --help               print this text\n"
     "  --version            print the version\n"
@@ -137,9 +141,9 @@ std::string parseRenderOptions(const std::vector<std::string>& args, RenderOptio
                         : ticksGiven           ? "--ticks"
                         : !o.framesDir.empty() ? "--frames"
                         : fpsGiven             ? "--fps"
-                        : !o.reveal.empty()    ? "--reveal"
                                                : nullptr;
     if (other) return std::string("--contact-sheet draws every scene once; it takes no ") + other;
+    if (o.reveal == o.contactSheet) return "--reveal and --contact-sheet name the same file";
     return {};
   }
   // A list of scenes is a list of ticks: `--scene 43,1` draws scene 1 after scene 43.

@@ -15,7 +15,7 @@ struct Glyph {
   std::uint8_t rows[kGlyphHeight];  // five cells a row, the leftmost in bit 4
 };
 
-// Digits, upper-case letters, space (no entry), '.', '-', '/', ':', '%' and the lower-case
+// Digits, upper-case letters, space (no entry), '.', ',', '-', '/', ':', '%' and the lower-case
 // letters of "Load".
 inline constexpr Glyph kGlyphs[] = {
     {'0', {0b01110, 0b10001, 0b10011, 0b10101, 0b11001, 0b10001, 0b01110}},
@@ -55,6 +55,7 @@ inline constexpr Glyph kGlyphs[] = {
     {'Y', {0b10001, 0b10001, 0b10001, 0b01010, 0b00100, 0b00100, 0b00100}},
     {'Z', {0b11111, 0b00001, 0b00010, 0b00100, 0b01000, 0b10000, 0b11111}},
     {'.', {0b00000, 0b00000, 0b00000, 0b00000, 0b00000, 0b01100, 0b01100}},
+    {',', {0b00000, 0b00000, 0b00000, 0b00000, 0b01100, 0b00100, 0b01000}},
     {'-', {0b00000, 0b00000, 0b00000, 0b11111, 0b00000, 0b00000, 0b00000}},
     {'/', {0b00001, 0b00001, 0b00010, 0b00100, 0b01000, 0b10000, 0b10000}},
     {':', {0b00000, 0b01100, 0b01100, 0b00000, 0b01100, 0b01100, 0b00000}},

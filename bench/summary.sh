@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Prints the short table of `make bench` from Google Benchmark JSON files: plot, yield, the tiled
+# field, the slowest scene, a whole picture and the depth reveal. Means of repetitions where the
+# files hold them. Usage: bench/summary.sh FILE.json...; bench/summary.sh --slowest-scene FILE...
+# prints only the number of the slowest scene.
+set -eu
+mode=table
+if [ "${1:-}" = --slowest-scene ]; then
+  mode=slowest
+  shift
+fi
+[ $# -gt 0 ] || { echo "usage: bench/summary.sh [--slowest-scene] FILE.json..." >&2; exit 2; }
+
+# The JSON writer puts one "key": value per line; a record ends with its closing brace.
+awk -v mode="$mode" '
+  function ns(value, unit) {
+    return value * (unit == "s" ? 1e9 : unit == "ms" ? 1e6 : unit == "us" ? 1e3 : 1)
+  }
+  function shown(t) {
+    if (t >= 1e9) return sprintf("%.3g s", t / 1e9)
+    if (t >= 1e6) return sprintf("%.3g ms", t / 1e6)
+    if (t >= 1e3) return sprintf("%.3g us", t / 1e3)
+    return sprintf("%.3g ns", t)
+  }
+  /^ *"[a-z_]+": / {
+    key = $0
+    sub(/^ *"/, "", key)
+    sub(/".*/, "", key)
+    value = $0
+    sub(/^ *"[a-z_]+": */, "", value)
+    sub(/,$/, "", value)
+    gsub(/"/, "", value)
+    rec[key] = value
+    if (key == "library_build_type") build = value
+    if (key == "num_cpus") cpus = value
+    next
+  }
+  /^ *},?$/ {
+    if ("run_name" in rec && (rec["run_type"] == "iteration" || rec["aggregate_name"] == "mean")) {
+      name = rec["run_name"]
+      # Threaded figures are wall-clock time; the rest CPU time, steadier on a shared machine.
+      t = ns(name ~ /real_time$/ ? rec["real_time"] : rec["cpu_time"], rec["time_unit"])
+      # A mean wins over single runs of the same benchmark.
+      if (!(name in time) || rec["run_type"] == "aggregate") {
+        time[name] = t
+        runs[name] = rec["run_type"] == "aggregate" ? rec["repetitions"] : 1
+      }
+    }
+    delete rec
+  }
+  function row(label, name) {
+    if (name in time) {
+      printf "  %-52s %10s%s\n", label, shown(time[name]), (runs[name] > 1 ? "  (mean of " runs[name] ")" : "")
+    } else {
+      printf "  %-52s %10s\n", label, "not run"
+    }
+  }
+  END {
+    slowest = 0
+    for (name in time) {
+      if (name ~ /^BM_Scene\/[0-9]+$/ && (slowest == 0 || time[name] > time["BM_Scene/" slowest])) {
+        slowest = substr(name, 10)
+      }
+    }
+    if (mode == "slowest") {
+      if (slowest == 0) exit 1
+      print slowest
+      exit 0
+    }
+    print "stereosaver, headless at 1920x1080" (cpus ? ", " cpus " CPUs" : "") ":"
+    row("plot, pen 1, points scattered over the screen", "BM_PlotPen1/scattered")
+    row("plot, pen 1, points within 64x64 pixels", "BM_PlotPen1/in_cache")
+    row("yield to the host (one virtual call)", "BM_YieldThroughHost")
+    row("the tiled field: 800 dots into 36 tiles", "BM_DrawTiledField")
+    if (slowest) {
+      row("slowest scene, its own drawing: scene " slowest, "BM_Scene/" slowest)
+      row("a whole picture: the tick that draws scene " slowest, "BM_Tick/" slowest)
+    } else {
+      row("slowest scene", "BM_Scene")
+    }
+    row("depth reveal of scene 1, one core", "BM_MatchRepeats/scene:1/threads:1/real_time")
+    row("depth reveal of scene 1, all cores", "BM_MatchRepeats/scene:1/threads:0/real_time")
+    if (build == "debug") {
+      print "  (Debian builds libbenchmark as DEBUG, hence its warning; the loops measured are"
+      print "  compiled with the flags of this build.)"
+    }
+  }
+' "$@"
