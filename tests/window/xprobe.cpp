@@ -295,10 +295,11 @@ int keyexit(int pid, const std::string& when) {
     }
   }
   const KeyCode key = XKeysymToKeycode(d, XK_space);
+  // Timed from before the key is sent: the saver may be gone before the server answers the sync.
+  const double t0 = now();
   XTestFakeKeyEvent(d, key, True, CurrentTime);
   XTestFakeKeyEvent(d, key, False, CurrentTime);
   XSync(d, False);
-  const double t0 = now();
   pollfd p{pidfd, POLLIN, 0};
   if (poll(&p, 1, 5000) != 1) {
     std::fprintf(stderr, "xprobe: still running 5 s after the key\n");
