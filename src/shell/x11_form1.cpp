@@ -23,6 +23,15 @@ std::int64_t monotonicNow() {
 
 // How long a grab that someone else holds is tried for, and how often.
 constexpr std::int64_t kGrabFor = 3'000'000'000, kGrabEvery = 20'000'000;
+// How often the monitors are read again.
+constexpr std::int64_t kMonitorCheckEvery = 1'000'000'000;
+
+bool sameMonitors(const std::vector<Monitor>& a, const std::vector<Monitor>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Monitor& m, const Monitor& n) {
+    return m.name == n.name && m.x == n.x && m.y == n.y && m.width == n.width &&
+           m.height == n.height && m.mmWidth == n.mmWidth && m.mmHeight == n.mmHeight;
+  });
+}
 
 constexpr long kEvents = KeyPressMask | ButtonPressMask | PointerMotionMask | ExposureMask |
                          StructureNotifyMask | FocusChangeMask;
@@ -61,6 +70,7 @@ Form1::Form1(X11Connection& connection, const Form1Options& options)
   layOut();
   XSync(display_, False);
   grabDeadline_ = monotonicNow() + kGrabFor;
+  nextMonitorCheck_ = monotonicNow() + kMonitorCheckEvery;
   grabInput();
 }
 
@@ -104,8 +114,10 @@ Window Form1::makeWindow(int screen, int x, int y, int width, int height) {
 void Form1::layOut() {
   std::vector<PictureSpec> specs;
   std::vector<Cover> covers;
+  monitors_.clear();
   for (int s = 0; s < ScreenCount(display_); ++s) {
     const std::vector<Monitor> monitors = findMonitors(display_, s).monitors;
+    monitors_.push_back(monitors);
     const std::vector<PictureRect> pictures = layoutPictures(monitors, layoutOptions_);
     // What each window covers: the whole screen, or under Xwayland each monitor with pictures.
     std::vector<Cover> mine;
@@ -183,8 +195,19 @@ void Form1::grabInput() {
                                                                             : now + kGrabEvery;
 }
 
-void Form1::timer(std::int64_t) {
-  grabInput();
+void Form1::timer(std::int64_t now) {
+  if (now - grabRetry_ >= 0) grabInput();
+  if (now - nextMonitorCheck_ >= 0) {
+    // The server reports no event for `xrandr --setmonitor`: the monitors are read again every
+    // second.
+    nextMonitorCheck_ = now + kMonitorCheckEvery;
+    for (int s = 0; s < ScreenCount(display_); ++s) {
+      if (!sameMonitors(findMonitors(display_, s).monitors, monitors_[std::size_t(s)])) {
+        layoutChanged_ = true;
+        callBetween();
+      }
+    }
+  }
 }
 
 void Form1::betweenFrames() {
@@ -230,8 +253,12 @@ void Form1::handle(XEvent& event, bool picturesRunning) {
       }
       return;
     default:
-      for (int s = 0; s < ScreenCount(display_); ++s)
-        if (isMonitorChange(display_, event, randrBases_[std::size_t(s)])) layoutChanged_ = true;
+      for (int s = 0; s < ScreenCount(display_); ++s) {
+        if (isMonitorChange(display_, event, randrBases_[std::size_t(s)])) {
+          layoutChanged_ = true;
+          callBetween();
+        }
+      }
       return;
   }
 }

@@ -4,6 +4,7 @@
 
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -37,7 +38,7 @@ class Form1 final : public X11Screen {
 
   void handle(XEvent& event, bool picturesRunning) override;
   void betweenFrames() override;
-  std::int64_t nextTimer() const override { return grabRetry_; }
+  std::int64_t nextTimer() const override { return std::min(grabRetry_, nextMonitorCheck_); }
   void timer(std::int64_t now) override;
 
   // The windows and pictures for the monitors as they are now.
@@ -52,6 +53,8 @@ class Form1 final : public X11Screen {
 
   LayoutOptions layoutOptions_;
   std::vector<Cover> covers_;
+  std::vector<std::vector<Monitor>> monitors_;  // per screen, as the layout last read them
+  std::int64_t nextMonitorCheck_ = FrameClock::kNever;
   std::vector<int> randrBases_;  // per screen, -1 without RandR
   bool managed_ = false;         // under Xwayland
   Cursor blank_ = None;

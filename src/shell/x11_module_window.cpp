@@ -167,6 +167,7 @@ void ModuleWindow::handle(XEvent& event, bool) {
         width_ = std::max(event.xconfigure.width, 1);
         height_ = std::max(event.xconfigure.height, 1);
         layoutChanged_ = true;
+        callBetween();
       }
       return;
     case Expose:

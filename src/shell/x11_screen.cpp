@@ -146,6 +146,8 @@ bool X11Screen::wait(std::int64_t until, int wakeFd, bool picturesRunning) {
       XNextEvent(display_, &event);
       handle(event, picturesRunning);
     }
+    // A picture standing for seconds does not hold up a change that needs the pictures stopped.
+    if (betweenWanted_ && !picturesRunning) return true;
     std::int64_t now = monotonicNow();
     const std::int64_t timerDue = nextTimer();
     if (timerDue - now <= 0) {
@@ -168,6 +170,7 @@ bool X11Screen::wait(std::int64_t until, int wakeFd, bool picturesRunning) {
 }
 
 void X11Screen::between() {
+  betweenWanted_ = false;
   betweenFrames();
 }
 

@@ -36,8 +36,10 @@ class X11Screen : public FrameClock::Screen {
   // One X event. While picturesRunning, only what ends the program may be acted on; anything
   // else that needs the pictures stopped waits (keep it for between()).
   virtual void handle(XEvent& event, bool picturesRunning) = 0;
-  // Every picture stopped: what waited is handled, and the layout may change.
+  // Every picture stopped: what waited is handled, and the layout may change. Runs at the next
+  // frame, or at once (between frames) after a call of callBetween().
   virtual void betweenFrames() {}
+  void callBetween() { betweenWanted_ = true; }
   // When the front end wants a call of timer() although no frame is due (monotonic ns).
   virtual std::int64_t nextTimer() const { return FrameClock::kNever; }
   virtual void timer(std::int64_t /*now*/) {}
@@ -78,6 +80,7 @@ class X11Screen : public FrameClock::Screen {
   };
   Shown& shownOf(Picture& picture);
   std::unordered_map<std::uint64_t, Shown> shown_;  // by picture id
+  bool betweenWanted_ = false;
 };
 
 }  // namespace stereo
