@@ -87,11 +87,8 @@ endforeach()
 # The saver itself over the sanitized core, driven through a changing screen: the window's own
 # code (following the screen, showing what window and surface share) under the sanitizers too.
 if(TARGET stereosaver AND TARGET xstress)
-  add_executable(stereosaver-sanitized src/app/saver_main.cpp src/shell/sdl_window.cpp
-    src/shell/paced_window.cpp
-    src/shell/sdl_common.cpp src/shell/single_instance.cpp)
-  target_link_libraries(stereosaver-sanitized PRIVATE stereocore_sanitized SDL2::SDL2
-    Threads::Threads X11::X11)
+  add_executable(stereosaver-sanitized ${STEREO_SAVER_SOURCES})
+  target_link_libraries(stereosaver-sanitized PRIVATE stereocore_sanitized ${STEREO_SAVER_LIBS})
   foreach(case IN ITEMS resize copies)
     add_test(NAME sanitize_window_${case}
       COMMAND ${CMAKE_SOURCE_DIR}/tests/window/stress_${case}.sh

@@ -2,9 +2,10 @@
 # Installs the Debian packages that are missing for a target: build, test or run.
 set -euo pipefail
 
-build=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libsdl2-dev libx11-dev)
+build=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libsdl2-dev libx11-dev
+  libxss-dev libxext-dev)
 test=(xvfb xdotool x11-apps x11-utils libx11-dev libxfixes-dev libxdamage-dev libxtst-dev libxml2-utils man-db
-  xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils)
+  xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils xserver-xorg-dev)
 
 wanted=("${build[@]}")
 case "${1:-build}" in
