@@ -29,8 +29,9 @@ else
   xset s reset
 fi
 start_saver
+# First the server's saver goes (the window search would trip over its window vanishing).
+wait_for 5 "the server's saver off with the saver started" saver_is off
 saver_ready
-wait_for 3 "the server's saver off with the saver shown" saver_is off
 # Over two timeouts: never on, the idle count never set back.
 idle=$("$xprobe" saverheld 4.5) || fail "the server's saver was not held off"
 echo "server's saver held off for 4.5 s; its idle count reached $idle ms"
