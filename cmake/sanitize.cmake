@@ -95,11 +95,9 @@ endforeach()
 # The saver itself over the sanitized core, driven through a changing screen: the window's own
 # code (following the screen, showing what window and surface share) under the sanitizers too.
 if(TARGET stereosaver AND TARGET xstress)
-  add_executable(stereosaver-sanitized src/app/saver_main.cpp src/shell/sdl_window.cpp
-    src/shell/paced_window.cpp
-    src/shell/sdl_common.cpp src/shell/single_instance.cpp)
+  add_executable(stereosaver-sanitized ${STEREO_SAVER_SOURCES})
   target_link_libraries(stereosaver-sanitized PRIVATE stereocore_sanitized stereocli_sanitized
-    SDL2::SDL2 Threads::Threads X11::X11)
+    ${STEREO_SAVER_LIBS})
   # The changing screen takes long; it runs in make soak.
   foreach(case IN ITEMS resize:soak copies:window)
     string(REPLACE ":" ";" parts ${case})

@@ -16,6 +16,7 @@
 
 #include "shell/core_pointer.hpp"
 #include "shell/core_present.hpp"
+#include "shell/x11_server_saver.hpp"
 
 namespace stereo {
 
@@ -102,6 +103,8 @@ Form1::Form1(const SingleInstance& instance, std::vector<int> scenes)
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
     XSetInputFocus(info.info.x11.display, info.info.x11.window, RevertToPointerRoot, CurrentTime);
+    // The X server's blanking would hide the window once its timeout runs out.
+    serverSaver_ = std::make_unique<X11ServerSaver>(info.info.x11.display);
   }
   SDL_SetWindowKeyboardGrab(window_, SDL_TRUE);
   SDL_SetWindowMouseGrab(window_, SDL_TRUE);
@@ -109,6 +112,12 @@ Form1::Form1(const SingleInstance& instance, std::vector<int> scenes)
   surface_->clear();
   present();
   startTicking();
+}
+
+Form1::~Form1() = default;
+
+std::int64_t Form1::nextRefresh() const {
+  return serverSaver_ ? serverSaver_->nextDue() : kNever;
 }
 
 SDL_Rect Form1::screenRect() const {
@@ -169,6 +178,8 @@ void Form1::beforeTick() {
 }
 
 void Form1::present() {
+  // Between ticks the loop comes here when the guard falls due; while a scene draws, every frame.
+  if (serverSaver_ && monotonicNow() >= serverSaver_->nextDue()) serverSaver_->due();
   SDL_Surface* out = SDL_GetWindowSurface(window_);
   if (!out) {
     surface_->takeDirty();

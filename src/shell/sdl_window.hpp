@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <vector>
+#include <memory>
 
 #include "shell/paced_window.hpp"
 #include "shell/sdl_common.hpp"
@@ -11,12 +12,15 @@
 
 namespace stereo {
 
+class X11ServerSaver;
+
 class Form1 final : public PacedWindow {
  public:
   // Load: the window, black and full screen, cursor hidden. Ends the program with status 1 (one
   // line on stderr) when there is no real display. The claim of the one-copy check is kept
   // clear of the connections later copies leave behind. `scenes` as PacedWindow takes them.
   Form1(const SingleInstance& instance, std::vector<int> scenes);
+  ~Form1() override;
 
  private:
   void present() override;
@@ -26,6 +30,8 @@ class Form1 final : public PacedWindow {
   // Before a tick: the one-copy check's connections dropped, the screen followed, the surface
   // fitted to it.
   void beforeTick() override;
+  // The server saver guard falls due: the loop calls present() then.
+  std::int64_t nextRefresh() const override;
   // The whole screen now, every monitor of it.
   SDL_Rect screenRect() const;
   // Moves and sizes the window over the screen when the screen has changed size.
@@ -40,6 +46,8 @@ class Form1 final : public PacedWindow {
   SDL_Rect windowRect_{0, 0, 0, 0};  // where the window was last put: the screen at that time
   bool repaintAll_ = false;          // the window's buffer is new: show the whole surface
   bool keysFromServer_ = false;      // under X: every key press is seen as the server's KeyPress
+  // Under X: the server's own saver held off, the monitor's power saving kept to the user's times.
+  std::unique_ptr<X11ServerSaver> serverSaver_;
 };
 
 }  // namespace stereo
