@@ -95,12 +95,10 @@ endforeach()
 # The saver itself over the sanitized core, driven through a changing screen: the window's own
 # code (following the screen, showing what window and surface share) under the sanitizers too.
 if(TARGET stereosaver AND TARGET xstress)
-  get_target_property(STEREO_X11_SOURCES stereox11 SOURCES)
-  get_target_property(STEREO_SAVER_SOURCES stereosaver SOURCES)
   add_executable(stereosaver-sanitized ${STEREO_SAVER_SOURCES} ${STEREO_X11_SOURCES}
     src/shell/x11_monitors.cpp)
   target_link_libraries(stereosaver-sanitized PRIVATE stereocore_sanitized stereocli_sanitized
-    X11::X11 X11::Xext X11::Xrandr X11::Xinerama)
+    ${STEREO_SAVER_LIBS} X11::Xrandr X11::Xinerama)
   # The changing screen takes long; it runs in make soak.
   foreach(case IN ITEMS resize:soak copies:window)
     string(REPLACE ":" ";" parts ${case})

@@ -5,16 +5,16 @@ target_link_libraries(single_instance_tests PRIVATE stereocore GTest::gtest GTes
 stereo_add_gtest(single_instance single_instance_tests window)
 
 find_package(X11)
-if(NOT (X11_FOUND AND X11_Xfixes_FOUND AND X11_Xdamage_FOUND AND X11_Xtst_FOUND))
+if(NOT (X11_FOUND AND X11_Xfixes_FOUND AND X11_Xdamage_FOUND AND X11_Xtst_FOUND AND X11_Xss_FOUND))
   # A build for running the saver does not need them; make test installs them first.
   add_test(NAME window_test_packages COMMAND sh -c
-    "echo 'the window tests need libx11-dev libxfixes-dev libxdamage-dev libxtst-dev (tools/install-deps.sh test)'; exit 1")
+    "echo 'the window tests need libx11-dev libxfixes-dev libxdamage-dev libxtst-dev libxss-dev (tools/install-deps.sh test)'; exit 1")
   set_tests_properties(window_test_packages PROPERTIES LABELS window)
   return()
 endif()
 
 add_executable(xprobe tests/window/xprobe.cpp)
-target_link_libraries(xprobe PRIVATE X11::X11 X11::Xfixes X11::Xdamage X11::Xtst)
+target_link_libraries(xprobe PRIVATE X11::X11 X11::Xfixes X11::Xdamage X11::Xtst X11::Xss)
 
 foreach(case IN ITEMS draws exits pointer one_copy no_display held_keys)
   add_test(NAME window_${case}
@@ -22,3 +22,5 @@ foreach(case IN ITEMS draws exits pointer one_copy no_display held_keys)
             $<TARGET_FILE:stereosaver> $<TARGET_FILE:xprobe>)
   set_tests_properties(window_${case} PROPERTIES LABELS window TIMEOUT 60)
 endforeach()
+
+include(cmake/server_saver_tests.cmake)

@@ -72,6 +72,12 @@ Form1::Form1(X11Connection& connection, const Form1Options& options)
   grabDeadline_ = monotonicNow() + kGrabFor;
   nextMonitorCheck_ = monotonicNow() + kMonitorCheckEvery;
   grabInput();
+  // The windows are shown: from now on the server's blanking must not hide them.
+  serverSaver_ = std::make_unique<X11ServerSaver>(display_);
+}
+
+std::int64_t Form1::nextTimer() const {
+  return std::min({grabRetry_, nextMonitorCheck_, serverSaver_->nextDue()});
 }
 
 Window Form1::makeWindow(int screen, int x, int y, int width, int height) {
@@ -197,6 +203,7 @@ void Form1::grabInput() {
 
 void Form1::timer(std::int64_t now) {
   if (now - grabRetry_ >= 0) grabInput();
+  if (now - serverSaver_->nextDue() >= 0) serverSaver_->due();
   if (now - nextMonitorCheck_ >= 0) {
     // The server reports no event for `xrandr --setmonitor`: the monitors are read again every
     // second.

@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/saver_state.hpp"
 #include "shell/core_layout.hpp"
 #include "shell/x11_screen.hpp"
+#include "shell/x11_server_saver.hpp"
 
 namespace stereo::x11 {
 
@@ -38,7 +40,7 @@ class Form1 final : public X11Screen {
 
   void handle(XEvent& event, bool picturesRunning) override;
   void betweenFrames() override;
-  std::int64_t nextTimer() const override { return std::min(grabRetry_, nextMonitorCheck_); }
+  std::int64_t nextTimer() const override;
   void timer(std::int64_t now) override;
 
   // The windows and pictures for the monitors as they are now.
@@ -66,6 +68,8 @@ class Form1 final : public X11Screen {
   // are held or the time is up) and until when, monotonic ns.
   std::int64_t grabRetry_ = FrameClock::kNever, grabDeadline_ = 0;
   bool keyboardGrabbed_ = false, pointerGrabbed_ = false;
+  // The server's own screen saver kept from hiding ours, DPMS kept as the user set it.
+  std::unique_ptr<X11ServerSaver> serverSaver_;
 };
 
 }  // namespace stereo::x11

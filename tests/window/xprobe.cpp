@@ -12,12 +12,17 @@
 //   xprobe count FILE.xwd          number of non-black pixels in an xwd screenshot
 //   xprobe figures PID SECONDS [NAME]   frames shown and CPU while drawing and standing (XDamage)
 //   xprobe keyexit PID drawing|standing   press a key then; time until PID has ended
+//   xprobe saver                   the server's own screen saver: on|off|disabled and idle ms
+//   xprobe saverheld SECONDS       the server's saver stays off all that time (its notify events
+//                                  and its state every 20 ms) and its idle count never falls back;
+//                                  print the longest idle time seen, in ms
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xdamage.h>
 #include <X11/extensions/Xfixes.h>
+#include <X11/extensions/scrnsaver.h>
 #include <X11/keysym.h>
 #include <poll.h>
 #include <sys/syscall.h>
@@ -309,6 +314,65 @@ int keyexit(int pid, const std::string& when) {
   return 0;
 }
 
+const char* saverState(int state) {
+  return state == ScreenSaverOn ? "on" : state == ScreenSaverOff ? "off" : "disabled";
+}
+
+XScreenSaverInfo* saverInfo(Display* d) {
+  int events = 0, errors = 0;
+  if (!XScreenSaverQueryExtension(d, &events, &errors)) {
+    std::fprintf(stderr, "xprobe: the server has no MIT-SCREEN-SAVER extension\n");
+    std::exit(2);
+  }
+  XScreenSaverInfo* info = XScreenSaverAllocInfo();
+  XScreenSaverQueryInfo(d, DefaultRootWindow(d), info);
+  return info;
+}
+
+int saver() {
+  Display* d = open();
+  XScreenSaverInfo* info = saverInfo(d);
+  std::printf("%s %lu\n", saverState(info->state), info->idle);
+  XFree(info);
+  return 0;
+}
+
+int saverHeld(double seconds) {
+  Display* d = open();
+  int events = 0, errors = 0;
+  XScreenSaverInfo* info = saverInfo(d);
+  XScreenSaverQueryExtension(d, &events, &errors);
+  XScreenSaverSelectInput(d, DefaultRootWindow(d), ScreenSaverNotifyMask);
+  unsigned long last = info->idle;
+  const double start = now(), end = start + seconds;
+  while (now() < end) {
+    while (XPending(d)) {
+      XEvent e;
+      XNextEvent(d, &e);
+      const auto& n = reinterpret_cast<const XScreenSaverNotifyEvent&>(e);
+      if (e.type == events + ScreenSaverNotify && n.state != ScreenSaverOff) {
+        std::fprintf(stderr, "xprobe: the server's saver came on after %.2f s\n", now() - start);
+        return 1;
+      }
+    }
+    XScreenSaverQueryInfo(d, DefaultRootWindow(d), info);
+    if (info->state == ScreenSaverOn) {
+      std::fprintf(stderr, "xprobe: the server's saver is on after %.2f s\n", now() - start);
+      return 1;
+    }
+    if (info->idle + 100 < last) {
+      std::fprintf(stderr, "xprobe: idle time fell from %lu to %lu ms after %.2f s\n", last,
+                   info->idle, now() - start);
+      return 1;
+    }
+    last = info->idle;
+    pauseMs(20);
+  }
+  std::printf("%lu\n", last);
+  XFree(info);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -330,9 +394,12 @@ int main(int argc, char** argv) {
   if (cmd == "toplevels") return toplevels();
   if (cmd == "figures" && argc > 2) return figures(std::atoi(argv[2]), num(3, 10));
   if (cmd == "keyexit" && argc > 3) return keyexit(std::atoi(argv[2]), argv[3]);
+  if (cmd == "saver") return saver();
+  if (cmd == "saverheld" && argc > 2) return saverHeld(num(2, 5));
   std::fprintf(
       stderr,
       "usage: xprobe "
-      "window|cursor|close|ping|count|colour|create|destroy|toplevels|figures|keyexit ...\n");
+      "window|cursor|close|ping|count|colour|create|destroy|toplevels|figures|keyexit|saver|"
+      "saverheld ...\n");
   return 2;
 }
