@@ -14,7 +14,7 @@ if(NOT (X11_FOUND AND X11_Xfixes_FOUND AND X11_Xdamage_FOUND AND X11_Xtst_FOUND 
 endif()
 
 add_executable(xprobe tests/window/xprobe.cpp)
-target_link_libraries(xprobe PRIVATE X11::X11 X11::Xfixes X11::Xdamage X11::Xtst X11::Xss)
+target_link_libraries(xprobe PRIVATE X11::X11 X11::Xfixes X11::Xdamage X11::Xtst X11::Xss PNG::PNG)
 
 foreach(case IN ITEMS draws exits pointer one_copy no_display held_keys)
   add_test(NAME window_${case}
@@ -24,3 +24,12 @@ foreach(case IN ITEMS draws exits pointer one_copy no_display held_keys)
 endforeach()
 
 include(cmake/server_saver_tests.cmake)
+
+# One picture per monitor: the saver on real servers with several monitors and screens, its
+# pictures compared pixel for pixel with the renderer's.
+foreach(case IN ITEMS monitors_saver monitors_layouts)
+  add_test(NAME window_${case}
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/window/${case}.sh $<TARGET_FILE:stereosaver>
+            $<TARGET_FILE:xprobe> $<TARGET_FILE:xstress> $<TARGET_FILE:stereosaver-render>)
+  set_tests_properties(window_${case} PROPERTIES LABELS window TIMEOUT 90 SKIP_RETURN_CODE 77)
+endforeach()

@@ -11,6 +11,7 @@ struct SaverCase {
   std::string refusal;  // empty: usable
   std::vector<int> scenes;
   bool help = false, version = false;
+  double periodMm = 0, dpi = 0;
 };
 
 TEST(SaverOptions, EachLineGivesItsScenesOrItsRefusal) {
@@ -43,6 +44,18 @@ TEST(SaverOptions, EachLineGivesItsScenesOrItsRefusal) {
       {{"--scene", "+1"}, "scene '+1' is not a number from 1 to 54", {}},
       {{"--scene", "\x1b[2J"}, "scene '\\x1b[2J' is not a number from 1 to 54", {}},
       {{"--\n"}, "unknown option '--\\n' (see --help)", {}},
+      {{"--period-mm", "50"}, "", {}, false, false, 50},
+      {{"--period-mm=42.5", "--dpi=110"}, "", {}, false, false, 42.5, 110},
+      {{"--period-mm", "0", "--dpi", "0"}, "", {}},
+      {{"--period-mm", "9"}, "period '9' is not 0 (off) or a number of mm from 10 to 1000", {}},
+      {{"--period-mm", "1001"},
+       "period '1001' is not 0 (off) or a number of mm from 10 to 1000",
+       {}},
+      {{"--period-mm", "-50"}, "period '-50' is not 0 (off) or a number of mm from 10 to 1000", {}},
+      {{"--period-mm", "5e1"}, "period '5e1' is not 0 (off) or a number of mm from 10 to 1000", {}},
+      {{"--period-mm="}, "period '' is not 0 (off) or a number of mm from 10 to 1000", {}},
+      {{"--dpi", "19"}, "dpi '19' is not 0 (the monitors' own) or a number from 20 to 1000", {}},
+      {{"--dpi", "nan"}, "dpi 'nan' is not 0 (the monitors' own) or a number from 20 to 1000", {}},
   };
   for (const SaverCase& c : cases) {
     SaverOptions o;
@@ -52,6 +65,8 @@ TEST(SaverOptions, EachLineGivesItsScenesOrItsRefusal) {
     EXPECT_EQ(o.scenes, c.scenes) << where;
     EXPECT_EQ(o.help, c.help) << where;
     EXPECT_EQ(o.version, c.version) << where;
+    EXPECT_EQ(o.periodMm, c.periodMm) << where;
+    EXPECT_EQ(o.dpi, c.dpi) << where;
   }
 }
 

@@ -2,6 +2,8 @@
 #include "app/command_line.hpp"
 
 #include <charconv>
+#include <cstdlib>
+#include <cstring>
 
 #include "app/printable.hpp"
 #include "engine/tick.hpp"
@@ -96,6 +98,48 @@ std::string parseSceneList(std::string_view text, std::vector<int>& scenes) {
     if (comma == std::string_view::npos) return {};
     start = comma + 1;
   }
+}
+
+namespace {
+
+// A number 0 or from lo to hi, as --period-mm and --dpi take it: digits with at most one point.
+bool parseZeroOrWithin(std::string_view text, double lo, double hi, double& value) {
+  if (text.empty() || text.size() > 16) return false;
+  bool point = false;
+  for (const char c : text) {
+    if (c == '.' && !point) {
+      point = true;
+    } else if (c < '0' || c > '9') {
+      return false;
+    }
+  }
+  double v = 0;
+  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || ptr != text.data() + text.size()) return false;
+  if (v != 0 && (v < lo || v > hi)) return false;
+  value = v;
+  return true;
+}
+
+}  // namespace
+
+std::uint32_t testSeed() {
+  const char* text = std::getenv("STEREOSAVER_TEST_SEED");
+  if (!text || !*text) return 0;
+  std::uint32_t seed = 0;
+  const char* end = text + std::strlen(text);
+  const auto [ptr, ec] = std::from_chars(text, end, seed);
+  return ec == std::errc() && ptr == end ? seed : 0;
+}
+
+std::string parsePeriodMm(std::string_view text, double& mm) {
+  if (parseZeroOrWithin(text, 10, 1000, mm)) return {};
+  return "period " + quoted(text) + " is not 0 (off) or a number of mm from 10 to 1000";
+}
+
+std::string parseDpi(std::string_view text, double& dpi) {
+  if (parseZeroOrWithin(text, 20, 1000, dpi)) return {};
+  return "dpi " + quoted(text) + " is not 0 (the monitors' own) or a number from 20 to 1000";
 }
 
 }  // namespace stereo

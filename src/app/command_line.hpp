@@ -2,6 +2,7 @@
 // the list of scenes to draw, and the version.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -34,5 +35,16 @@ std::string readOptions(const std::vector<std::string>& args, std::span<const Kn
 // A comma-separated list of scene numbers 1..54, in order, into `scenes`. Returns the refusal,
 // empty when usable.
 std::string parseSceneList(std::string_view text, std::vector<int>& scenes);
+
+// How the saver and the module lay their pictures out, as the options --period-mm and --dpi give
+// it: the widest repeat period in millimetres, 0 (every monitor one picture) or 10..1000; the dots
+// per inch of every monitor, 0 (each monitor's own size where it is believable) or 20..1000.
+// Return the refusal, empty when usable.
+std::string parsePeriodMm(std::string_view text, double& mm);
+// For tests only: STEREOSAVER_TEST_SEED=S in the environment seeds tick k of picture p with
+// S + 1000 p + k - 1, as the renderer seeds tick k from --seed S, so that a picture on screen can
+// be compared with the renderer's. 0 (the clock seeds every tick) when unset or not 1..2^32-1.
+std::uint32_t testSeed();
+std::string parseDpi(std::string_view text, double& dpi);
 
 }  // namespace stereo

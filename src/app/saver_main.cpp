@@ -54,6 +54,9 @@ int main(int argc, char** argv) {
   }
   stereo::x11::Form1Options form;
   form.pictures.scenes = options.scenes;
+  form.pictures.fixedSeed = stereo::testSeed();
+  form.layout.periodMm = options.periodMm;
+  form.layout.dpi = options.dpi;
   stereo::x11::Form1 form1(*connection, form);
   form1.run();
 }

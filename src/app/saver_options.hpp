@@ -1,4 +1,5 @@
-// The saver's command line: which scenes it draws, or the usage or version instead.
+// The saver's command line: which scenes it draws and how its pictures are laid out, or the
+// usage or version instead.
 #pragma once
 
 #include <string>
@@ -8,6 +9,8 @@ namespace stereo {
 
 struct SaverOptions {
   std::vector<int> scenes;  // tick k draws element k, starting over after the last; empty: all
+  double periodMm = 0;      // the widest period a picture may have, mm; 0: one per monitor
+  double dpi = 0;           // 0: each monitor's own physical size where believable
   bool help = false;
   bool version = false;
 };

@@ -83,3 +83,55 @@ expect_exit() {
   status=$?
   [ "$status" -eq 0 ] || fail "$what: exit status $status"
 }
+
+# start_dummy_pair: an Xorg of the test's own with the dummy video driver and two monitors side by
+# side, DUMMY0 at 1920x1080 and DUMMY1 at 1280x1024 (a screen of 3200x1080); exports DISPLAY.
+# Exits with 77 where that cannot be had (no Xorg with the dummy driver, or not root).
+start_dummy_pair() {
+  if ! command -v Xorg >/dev/null || ! command -v xrandr >/dev/null ||
+    [ ! -e /usr/lib/xorg/modules/drivers/dummy_drv.so ]; then
+    echo "needs Xorg with the dummy driver and xrandr (tools/install-deps.sh test)"
+    exit 77
+  fi
+  [ "$(id -u)" -eq 0 ] || { echo "needs root to start Xorg"; exit 77; }
+  # The driver makes sixteen outputs, each with a CRTC of its own; only DUMMY0 takes the Monitor
+  # section's modes, the others are given one with xrandr.
+  cat >"$tmp/xorg.conf" <<'CONF'
+Section "ServerFlags"
+  Option "AutoAddDevices" "false"
+  Option "AutoEnableDevices" "false"
+  Option "DontVTSwitch" "true"
+EndSection
+Section "Device"
+  Identifier "dummy"
+  Driver "dummy"
+  VideoRam 65536
+EndSection
+Section "Monitor"
+  Identifier "monitor"
+  HorizSync 5.0 - 1000.0
+  VertRefresh 5.0 - 200.0
+  Modeline "1920x1080" 148.50 1920 2008 2052 2200 1080 1084 1089 1125 +hsync +vsync
+  Modeline "1280x1024" 108.00 1280 1328 1440 1688 1024 1025 1028 1066 +hsync +vsync
+EndSection
+Section "Screen"
+  Identifier "screen"
+  Device "dummy"
+  Monitor "monitor"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Modes "1920x1080" "1280x1024"
+    Virtual 3200 1080
+  EndSubSection
+EndSection
+CONF
+  mkdir -p "$tmp/xorg.d"
+  Xorg -displayfd 3 -config "$tmp/xorg.conf" -configdir "$tmp/xorg.d" -logfile "$tmp/xorg.log" \
+    -nolisten tcp -noreset -novtswitch -sharevts 3>"$tmp/xorg.display" 2>>"$tmp/xorg.err" &
+  servers+=($!)
+  wait_for 20 "Xorg on a free display" grep -q '^[0-9]' "$tmp/xorg.display"
+  export DISPLAY=":$(head -n1 "$tmp/xorg.display")"
+  xrandr --addmode DUMMY1 1280x1024 && xrandr --output DUMMY1 --mode 1280x1024 --right-of DUMMY0 ||
+    fail "xrandr could not switch DUMMY1 on"
+}

@@ -12,6 +12,8 @@
 //   xprobe count FILE.xwd          number of non-black pixels in an xwd screenshot
 //   xprobe figures PID SECONDS [NAME]   frames shown and CPU while drawing and standing (XDamage)
 //   xprobe keyexit PID drawing|standing   press a key then; time until PID has ended
+//   xprobe same FILE.xwd X Y PICTURE.png   whether the screenshot holds the picture exactly, its
+//                                  top-left corner at (X, Y); says how many pixels differ
 //   xprobe saver                   the server's own screen saver: on|off|disabled and idle ms
 //   xprobe saverheld SECONDS       the server's saver stays off all that time (its notify events
 //                                  and its state every 20 ms) and its idle count never falls back;
@@ -24,6 +26,7 @@
 #include <X11/extensions/Xfixes.h>
 #include <X11/extensions/scrnsaver.h>
 #include <X11/keysym.h>
+#include <png.h>
 #include <poll.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -375,6 +378,42 @@ int saverHeld(double seconds) {
 
 }  // namespace
 
+int same(char** argv) {
+  Shot shot;
+  if (!shot.load(argv[2])) return 2;
+  const std::uint32_t x0 = std::uint32_t(std::atoi(argv[3])),
+                      y0 = std::uint32_t(std::atoi(argv[4]));
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&png, argv[5])) {
+    std::fprintf(stderr, "xprobe: cannot read %s: %s\n", argv[5], png.message);
+    return 2;
+  }
+  png.format = PNG_FORMAT_RGB;
+  std::vector<unsigned char> rgb(PNG_IMAGE_SIZE(png));
+  if (!png_image_finish_read(&png, nullptr, rgb.data(), 0, nullptr)) {
+    std::fprintf(stderr, "xprobe: cannot read %s: %s\n", argv[5], png.message);
+    return 2;
+  }
+  long differ = 0;
+  std::uint32_t firstX = 0, firstY = 0;
+  for (std::uint32_t y = 0; y < png.height; ++y) {
+    for (std::uint32_t x = 0; x < png.width; ++x) {
+      const unsigned char* p = &rgb[(std::size_t(y) * png.width + x) * 3];
+      const std::uint32_t want = p[0] | p[1] << 8 | p[2] << 16;
+      if (x0 + x < shot.width && y0 + y < shot.height && shot.at(x0 + x, y0 + y) == want) continue;
+      if (differ++ == 0) {
+        firstX = x;
+        firstY = y;
+      }
+    }
+  }
+  std::printf("%ld of %u pixels differ", differ, png.width * png.height);
+  if (differ) std::printf(", the first at (%u, %u) of the picture", firstX, firstY);
+  std::printf("\n");
+  return differ ? 1 : 0;
+}
+
 int main(int argc, char** argv) {
   tool = "xprobe";
   const std::string cmd = argc > 1 ? argv[1] : "";
@@ -395,11 +434,12 @@ int main(int argc, char** argv) {
   if (cmd == "figures" && argc > 2) return figures(std::atoi(argv[2]), num(3, 10));
   if (cmd == "keyexit" && argc > 3) return keyexit(std::atoi(argv[2]), argv[3]);
   if (cmd == "saver") return saver();
+  if (cmd == "same" && argc > 5) return same(argv);
   if (cmd == "saverheld" && argc > 2) return saverHeld(num(2, 5));
   std::fprintf(
       stderr,
       "usage: xprobe "
       "window|cursor|close|ping|count|colour|create|destroy|toplevels|figures|keyexit|saver|"
-      "saverheld ...\n");
+      "saverheld|same ...\n");
   return 2;
 }
