@@ -100,13 +100,16 @@ if(TARGET stereosaver AND TARGET xstress)
   target_link_libraries(stereosaver-sanitized PRIVATE stereocore_sanitized stereocli_sanitized
     ${STEREO_SAVER_LIBS} X11::Xrandr X11::Xinerama)
   # The changing screen takes long; it runs in make soak.
-  foreach(case IN ITEMS resize:soak copies:window)
+  # Also its pictures on two monitors, one of them switched off and on again.
+  foreach(case IN ITEMS stress_resize:soak stress_copies:window monitors_saver:soak)
     string(REPLACE ":" ";" parts ${case})
-    list(GET parts 0 name)
+    list(GET parts 0 script)
     list(GET parts 1 label)
+    string(REPLACE "stress_" "" name ${script})
     add_test(NAME sanitize_window_${name}
-      COMMAND ${CMAKE_SOURCE_DIR}/tests/window/stress_${name}.sh
-              $<TARGET_FILE:stereosaver-sanitized> $<TARGET_FILE:xprobe> $<TARGET_FILE:xstress>)
+      COMMAND ${CMAKE_SOURCE_DIR}/tests/window/${script}.sh
+              $<TARGET_FILE:stereosaver-sanitized> $<TARGET_FILE:xprobe> $<TARGET_FILE:xstress>
+              $<TARGET_FILE:stereosaver-render>)
     set_tests_properties(sanitize_window_${name} PROPERTIES LABELS "sanitize;${label}"
       TIMEOUT 300 SKIP_RETURN_CODE 77 ENVIRONMENT "${STEREO_SANITIZE_ENV}")
   endforeach()

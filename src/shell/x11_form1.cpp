@@ -217,10 +217,14 @@ void Form1::timer(std::int64_t now) {
   }
 }
 
-void Form1::betweenFrames() {
+void Form1::handleWaiting() {
   for (const Motion& m : waiting_)
     mouseMove(m);
   waiting_.clear();
+}
+
+void Form1::betweenFrames() {
+  handleWaiting();
   if (layoutChanged_) {
     layoutChanged_ = false;
     layOut();
@@ -241,12 +245,9 @@ void Form1::handle(XEvent& event, bool picturesRunning) {
       int screen = 0;
       for (int s = 0; s < ScreenCount(display_); ++s)
         if (RootWindow(display_, s) == event.xmotion.root) screen = s;
-      const Motion m{screen, event.xmotion.x_root, event.xmotion.y_root};
-      if (picturesRunning) {
-        waiting_.push_back(m);
-      } else {
-        mouseMove(m);
-      }
+      // Reports are handled in the order they came: those that came while pictures drew first.
+      waiting_.push_back({screen, event.xmotion.x_root, event.xmotion.y_root});
+      if (!picturesRunning) handleWaiting();
       return;
     }
     case MapNotify:

@@ -47,6 +47,8 @@ class Form1 final : public X11Screen {
   void layOut();
   Window makeWindow(int screen, int x, int y, int width, int height);
   void grabInput();
+  // The pointer reports kept while pictures drew, in order; with every picture stopped.
+  void handleWaiting();
   // MouseMove: a report at (x, y) of a screen's root.
   void mouseMove(const Motion& m);
   // Every exit rule ends here: the program ends at once with status 0; the server puts the
