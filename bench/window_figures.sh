@@ -2,6 +2,8 @@
 # Runs the saver under its own Xvfb at 1920x1080 (no window manager) and prints: frames shown per
 # second while drawing, CPU while drawing and while a picture stands, key-to-exit latency and peak
 # resident memory. Usage: bench/window_figures.sh [SECONDS] (default 20), after a build.
+# SIZE=WxH takes another screen size; MONITORS=N cuts the screen into N monitors side by side
+# (xrandr --setmonitor), each with a picture of its own; SAVER_ARGS are passed to the saver.
 set -eu
 cd "$(dirname "$0")/.."
 build=${BUILD:-build}
@@ -20,7 +22,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$tmp/display" 2>/dev/null &
+size=${SIZE:-1920x1080}
+monitors=${MONITORS:-1}
+Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$tmp/display" 2>/dev/null &
 xvfb=$!
 deadline=$(($(date +%s) + 10))
 until grep -q '^[0-9]' "$tmp/display"; do
@@ -28,14 +32,25 @@ until grep -q '^[0-9]' "$tmp/display"; do
   sleep 0.05
 done
 export DISPLAY=:$(head -n1 "$tmp/display")
+if [ "$monitors" -gt 1 ]; then
+  w=${size%x*}
+  h=${size#*x}
+  for ((k = 0; k < monitors; k++)); do
+    # Each at 96 dots per inch.
+    mw=$((w / monitors))
+    xrandr --setmonitor "M$k" "$mw/$((mw * 254 / 960))x$h/$((h * 254 / 960))+$((k * mw))+0" \
+      "$([ "$k" -eq 0 ] && echo screen || echo none)" >/dev/null
+  done
+fi
 
 start() {
-  "$saver" &
+  # shellcheck disable=SC2086
+  "$saver" ${SAVER_ARGS:-} &
   saver_pid=$!
   "$xprobe" window 10 >/dev/null
 }
 start
-echo "stereosaver at 1920x1080 on Xvfb, $(nproc) CPUs, observed for $seconds s"
+echo "stereosaver at $size on Xvfb ($monitors monitor$([ "$monitors" -gt 1 ] && echo s)), $(nproc) CPUs, observed for $seconds s"
 xvfb_cpu0=$(cut -d' ' -f1 "/proc/$xvfb/schedstat")
 "$xprobe" figures "$saver_pid" "$seconds"
 xvfb_cpu1=$(cut -d' ' -f1 "/proc/$xvfb/schedstat")
