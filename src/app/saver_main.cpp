@@ -58,11 +58,11 @@ int main(int argc, char** argv) {
   const sigset_t set = closeSignals();
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
 
-  const stereo::SingleInstance instance(stereo::SingleInstance::displayScope());
+  const stereo::SingleInstance instance;
   if (instance.alreadyRunning()) return 0;
-  std::thread([&instance] { instance.serveCheckers(); }).detach();
+  if (!instance.usesLockFiles()) std::thread([&instance] { instance.serveCheckers(); }).detach();
 
-  stereo::Form1 form(instance, options.scenes);
+  stereo::Form1 form(options.scenes);
   std::thread(forwardCloseSignals).detach();
   form.run();
 }

@@ -54,8 +54,7 @@ bool reportedWhenHeld(SDL_Keycode key) {
 
 }  // namespace
 
-Form1::Form1(const SingleInstance& instance, std::vector<int> scenes)
-    : PacedWindow(std::move(scenes)), instance_(instance) {
+Form1::Form1(std::vector<int> scenes) : PacedWindow(std::move(scenes)) {
   // Without a window manager as well as with one: an override-redirect window that grabs the
   // keyboard and the pointer, and a first click that counts.
   SDL_SetHint(SDL_HINT_X11_FORCE_OVERRIDE_REDIRECT, "1");
@@ -171,7 +170,6 @@ void Form1::fitSurface() {
 }
 
 void Form1::beforeTick() {
-  instance_.dropCheckers();
   // A change of screen size seen since the last tick: this tick draws at the new size.
   followScreen();
   fitSurface();

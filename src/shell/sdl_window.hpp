@@ -8,7 +8,6 @@
 
 #include "shell/paced_window.hpp"
 #include "shell/sdl_common.hpp"
-#include "shell/single_instance.hpp"
 
 namespace stereo {
 
@@ -17,9 +16,8 @@ class X11ServerSaver;
 class Form1 final : public PacedWindow {
  public:
   // Load: the window, black and full screen, cursor hidden. Ends the program with status 1 (one
-  // line on stderr) when there is no real display. The claim of the one-copy check is kept
-  // clear of the connections later copies leave behind. `scenes` as PacedWindow takes them.
-  Form1(const SingleInstance& instance, std::vector<int> scenes);
+  // line on stderr) when there is no real display. `scenes` as PacedWindow takes them.
+  explicit Form1(std::vector<int> scenes);
   ~Form1() override;
 
  private:
@@ -27,8 +25,7 @@ class Form1 final : public PacedWindow {
   void handle(const SDL_Event& event) override;
   // KeyDown, Click and QueryUnload.
   bool endsProgram(const SDL_Event& event) const override;
-  // Before a tick: the one-copy check's connections dropped, the screen followed, the surface
-  // fitted to it.
+  // Before a tick: the screen followed, the surface fitted to it.
   void beforeTick() override;
   // The server saver guard falls due: the loop calls present() then.
   std::int64_t nextRefresh() const override;
@@ -41,7 +38,6 @@ class Form1 final : public PacedWindow {
   // Every exit rule ends here: cursor back, program ended at once with status 0.
   [[noreturn]] void endProgram();
 
-  const SingleInstance& instance_;
   SDL_Window* window_ = nullptr;
   SDL_Rect windowRect_{0, 0, 0, 0};  // where the window was last put: the screen at that time
   bool repaintAll_ = false;          // the window's buffer is new: show the whole surface
