@@ -2,3 +2,25 @@
 # for itself, as an unprivileged user.
 add_executable(wlprobe tests/wayland/wlprobe.cpp)
 target_link_libraries(wlprobe PRIVATE stereowayland)
+
+# A virtual pointer for sway's seat, which has no input devices of its own when headless.
+set(VIRTUAL_POINTER_XML ${CMAKE_SOURCE_DIR}/tests/wayland/virtual-pointer.xml)
+add_custom_command(
+  OUTPUT ${WAYLAND_GENERATED}/virtual-pointer-client-protocol.h
+         ${WAYLAND_GENERATED}/virtual-pointer-protocol.c
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${WAYLAND_GENERATED}
+  COMMAND ${WAYLAND_SCANNER} client-header ${VIRTUAL_POINTER_XML}
+          ${WAYLAND_GENERATED}/virtual-pointer-client-protocol.h
+  COMMAND ${WAYLAND_SCANNER} private-code ${VIRTUAL_POINTER_XML}
+          ${WAYLAND_GENERATED}/virtual-pointer-protocol.c
+  DEPENDS ${VIRTUAL_POINTER_XML}
+  VERBATIM)
+add_executable(wlpointer tests/wayland/wlpointer.cpp
+  ${WAYLAND_GENERATED}/virtual-pointer-client-protocol.h
+  ${WAYLAND_GENERATED}/virtual-pointer-protocol.c)
+target_include_directories(wlpointer PRIVATE ${WAYLAND_GENERATED})
+target_link_libraries(wlpointer PRIVATE PkgConfig::WAYLAND_CLIENT)
+
+# Reading screenshots: grim's PNGs and xwd's dumps.
+add_executable(wlpixels tests/wayland/wlpixels.cpp)
+target_link_libraries(wlpixels PRIVATE PNG::PNG)

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Every output is covered and followed: a second output gets its own toplevel, both are covered,
+# a key with the pointer on either ends wlprobe, and an output that goes is let go.
+source "$(dirname "$0")/lib.sh"
+start_sway
+start_pointer
+
+# An output that comes while wlprobe runs, and goes again.
+start_probe
+wait_outputs 1
+add_output
+wait_outputs 2
+grep -q '^output [0-9]* HEADLESS-2 1280x720 ' "$tmp/probe.out" ||
+  fail "the new output: $(tail -n3 "$tmp/probe.out")"
+for out in HEADLESS-1 HEADLESS-2; do
+  wait_for 2 "dots over all of $out" shot_covered "$tmp/shots/$out.png" "$out"
+done
+wait_for 2 "dots over both outputs at once" shot_covered "$tmp/shots/both.png"
+echo "both: $(pixels "$tmp/shots/both.png" 8)"
+sway_cmd output HEADLESS-2 disable
+wait_outputs 1
+still_running "$probe_pid" "an output going"
+sway_cmd output HEADLESS-2 enable
+wait_outputs 2
+wait_for 2 "dots over both outputs again" shot_covered "$tmp/shots/again.png"
+echo "keys with the pointer on either output:"
+for at in "300 300" "1500 300"; do
+  if ended "$probe_pid"; then
+    start_probe
+    wait_outputs 2
+  fi
+  # shellcheck disable=SC2086
+  cursor_set $at
+  echo "pointer at $at: key to exit $(key "$probe_pid") ms"
+  expect_exit "$probe_pid" 3 "a key with the pointer at $at"
+done
+[ ! -s "$tmp/probe.err" ] || fail "wlprobe wrote: $(cat "$tmp/probe.err")"
+echo "wayland_outputs: ok"
