@@ -29,6 +29,18 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# stop_servers: ends the compositors and X servers started so far, for a test that starts others.
+stop_servers() {
+  local p
+  for p in "${servers[@]}"; do
+    ours "$p" && kill -TERM "$p" 2>/dev/null
+  done
+  for p in "${servers[@]}"; do
+    wait "$p" 2>/dev/null
+  done
+  servers=()
+}
+
 fail() {
   echo "FAIL: $*"
   [ -s "$tmp/probe.err" ] && echo "wlprobe said: $(head -c 2000 "$tmp/probe.err")"
@@ -115,8 +127,93 @@ CFG
 
 sway_cmd() { as_user swaymsg "$@" >/dev/null 2>&1; }
 
+# start_nested_sway N: a second sway inside the first, whose N outputs (WL-1 ...) are windows of
+# the first: closing one of those windows takes that output away, as unplugging a monitor does.
+# WAYLAND_DISPLAY and SWAYSOCK then name the inner sway; the outer one's are in outer_display
+# and outer_sock.
+start_nested_sway() {
+  outer_display=$WAYLAND_DISPLAY
+  outer_sock=$SWAYSOCK
+  printf 'xwayland disable\noutput * bg #%s solid_color\n' "$bg" >"$tmp/inner.cfg"
+  chmod 644 "$tmp/inner.cfg"
+  spawn env WLR_BACKENDS=wayland WLR_WL_OUTPUTS="$1" WLR_RENDERER=pixman \
+    WLR_LIBINPUT_NO_DEVICES=1 sway -c "$tmp/inner.cfg" >"$tmp/inner.log" 2>&1
+  servers+=($!)
+  local others
+  others=$(compgen -G "$tmp/run/sway-ipc.*" | tr '\n' ' ')
+  inner_up() { [ "$(compgen -G "$tmp/run/sway-ipc.*" | wc -l)" -ge 2 ] && [ "$(compgen -G "$tmp/run/wayland-*[0-9]" | wc -l)" -ge 2 ]; }
+  wait_for 10 "the inner sway's sockets" inner_up
+  for s in $(compgen -G "$tmp/run/sway-ipc.*"); do
+    [[ " $others " == *" $s "* ]] || SWAYSOCK=$s
+  done
+  for d in $(compgen -G "$tmp/run/wayland-*[0-9]"); do
+    [ "$(basename "$d")" = "$outer_display" ] || WAYLAND_DISPLAY=$(basename "$d")
+  done
+  export WAYLAND_DISPLAY SWAYSOCK
+  wait_for 10 "the inner sway answering" sway_cmd -t get_outputs
+  wait_for 10 "the inner sway's background" shows_background
+}
+
+# unplug_nested NAME: the outer sway closes the window that is the inner sway's output NAME.
+unplug_nested() {
+  WAYLAND_DISPLAY=$outer_display SWAYSOCK=$outer_sock sway_cmd "[title=\"- $1\$\"]" kill
+}
+
 shows_background() {
   shot "$tmp/shots/bg.png" && pixels "$tmp/shots/bg.png" 1 | grep -qv ' background 0 '
+}
+
+# start_weston [pixman]: weston 10 on an Xvfb of the test's own (x11 backend, an 800x600
+# output; GL through Mesa's software renderer, or pixman when asked); exports WAYLAND_DISPLAY.
+# Screenshots with weston_shot, keys with xdotool into weston's window.
+start_weston() {
+  command -v weston >/dev/null || { echo "SKIP: weston is not installed"; exit 77; }
+  local file renderer=()
+  [ "${1:-}" = pixman ] && renderer=(--use-pixman)
+  file=$(mktemp "$tmp/display.XXXX")
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$file" 2>>"$tmp/xvfb.log" &
+  servers+=($!)
+  wait_for 10 "Xvfb on a free display" grep -q '^[0-9]' "$file"
+  DISPLAY=:$(head -n1 "$file")
+  export DISPLAY
+  printf '[core]\nidle-time=0\n[shell]\nbackground-color=0xff%s\npanel-position=none\n' "$bg" \
+    >"$tmp/weston.ini"
+  chmod 644 "$tmp/weston.ini"
+  spawn weston --backend=x11-backend.so "${renderer[@]}" --width=800 --height=600 \
+    --socket=wayland-weston --config="$tmp/weston.ini" >"$tmp/weston.log" 2>&1
+  servers+=($!)
+  WAYLAND_DISPLAY=wayland-weston
+  export WAYLAND_DISPLAY
+  wait_for 10 "weston's socket" socket_up wayland-weston
+  weston_window=""
+  find_weston() {
+    weston_window=$(xwininfo -root -tree 2>/dev/null | awk '/"Weston Compositor/ { print $1; exit }')
+    [ -n "$weston_window" ]
+  }
+  wait_for 10 "weston's window" find_weston
+  wait_for 10 "weston's background" weston_background
+}
+
+weston_shot() { xwd -silent -id "$weston_window" >"$1" 2>>"$tmp/xwd.log"; }
+weston_background() {
+  weston_shot "$tmp/shots/bg.xwd" && pixels "$tmp/shots/bg.xwd" 1 | grep -qv ' background 0 '
+}
+weston_shot_covered() { weston_shot "$1" && covered "$1"; }
+
+# weston_key PID: keys into weston's window until PID has ended; prints the milliseconds.
+weston_key() {
+  local pid=$1 start
+  start=$(now_ms)
+  xdotool mousemove --window "$weston_window" 400 300 2>>"$tmp/xdotool.log"
+  until ended "$pid"; do
+    [ $(($(now_ms) - start)) -lt 5000 ] || fail "a key: wlprobe still running after 5 s of keys"
+    xdotool key --window "$weston_window" a 2>>"$tmp/xdotool.log" || xdotool key a
+    for _ in 1 2 3 4 5; do
+      ended "$pid" && break
+      sleep 0.02
+    done
+  done
+  echo $(($(now_ms) - start))
 }
 
 # start_pointer: the seat gets a (virtual) pointer, so that sway's cursor commands reach clients

@@ -17,12 +17,6 @@ for out in HEADLESS-1 HEADLESS-2; do
 done
 wait_for 2 "dots over both outputs at once" shot_covered "$tmp/shots/both.png"
 echo "both: $(pixels "$tmp/shots/both.png" 8)"
-sway_cmd output HEADLESS-2 disable
-wait_outputs 1
-still_running "$probe_pid" "an output going"
-sway_cmd output HEADLESS-2 enable
-wait_outputs 2
-wait_for 2 "dots over both outputs again" shot_covered "$tmp/shots/again.png"
 echo "keys with the pointer on either output:"
 for at in "300 300" "1500 300"; do
   if ended "$probe_pid"; then
@@ -34,5 +28,18 @@ for at in "300 300" "1500 300"; do
   echo "pointer at $at: key to exit $(key "$probe_pid") ms"
   expect_exit "$probe_pid" 3 "a key with the pointer at $at"
 done
+[ ! -s "$tmp/probe.err" ] || fail "wlprobe wrote: $(cat "$tmp/probe.err")"
+
+# Headless sway 1.7 cannot take an output away (disabling one fails there): a nested sway can.
+start_nested_sway 2
+start_probe
+wait_outputs 2
+wait_for 2 "dots over both of the inner sway's outputs" shot_covered "$tmp/shots/inner2.png"
+unplug_nested WL-2
+wait_outputs 1
+grep -q '^output [0-9]* WL-1 ' "$tmp/probe.out" || fail "after WL-2 went: $(tail -n2 "$tmp/probe.out")"
+still_running "$probe_pid" "an output going"
+wait_for 2 "dots over the output left" shot_covered "$tmp/shots/inner1.png"
+echo "an output went: $(tail -n2 "$tmp/probe.out" | tr '\n' ' ')"
 [ ! -s "$tmp/probe.err" ] || fail "wlprobe wrote: $(cat "$tmp/probe.err")"
 echo "wayland_outputs: ok"

@@ -61,7 +61,7 @@ Picture readXwd(const std::vector<unsigned char>& d) {
   if (d.size() < 100) die("short XWD file");
   const std::uint32_t header = be32(d, 0), width = be32(d, 16), height = be32(d, 20),
                       order = be32(d, 28), bpp = be32(d, 44), pitch = be32(d, 48),
-                      red = be32(d, 60), green = be32(d, 64), blue = be32(d, 68),
+                      red = be32(d, 56), green = be32(d, 60), blue = be32(d, 64),
                       colours = be32(d, 76);
   if (bpp != 32) die("XWD of " + std::to_string(bpp) + " bits per pixel");
   const std::size_t start = header + std::size_t(colours) * 12;
