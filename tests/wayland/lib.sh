@@ -101,14 +101,18 @@ socket_up() {  # socket_up GLOB: a socket by that name exists in the session's r
 }
 
 # start_sway [xwayland]: a headless sway with one 1280x720 output (SWAY_MODE overrides) and a
-# plain background; exports WAYLAND_DISPLAY and SWAYSOCK. Xwayland only when asked for.
+# plain background; exports WAYLAND_DISPLAY and SWAYSOCK. Xwayland only when asked for, started
+# at once, its display exported as DISPLAY; lines in SWAY_EXTRA are added to the configuration.
 start_sway() {
   local xwayland=disable
-  [ "${1:-}" = xwayland ] && xwayland=enable
+  [ "${1:-}" = xwayland ] && xwayland=force
+  # What a sway killed earlier in the test left behind.
+  rm -f "$tmp/run/"wayland-* "$tmp/run/"sway-ipc.*
   cat >"$tmp/sway.cfg" <<CFG
 xwayland $xwayland
 output * bg #$bg solid_color
 output * resolution ${SWAY_MODE:-1280x720}
+${SWAY_EXTRA:-}
 CFG
   chmod 644 "$tmp/sway.cfg"
   spawn env WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
@@ -123,6 +127,16 @@ CFG
   wait_for 10 "sway answering" sway_cmd -t get_outputs
   # The background is up before anything is measured against it.
   wait_for 10 "sway's background" shows_background
+  if [ "$xwayland" = force ]; then
+    # Xwayland's display is whichever number was free: what sway gives the programs it starts.
+    # It lets in only its own user: X clients of the test run with as_user.
+    sway_cmd exec "sh -c 'echo \$DISPLAY >$tmp/home/display.tmp && mv $tmp/home/display.tmp $tmp/home/display'"
+    xwayland_up() { as_user xdpyinfo >/dev/null 2>&1; }
+    wait_for 10 "Xwayland's display" sh -c "grep -q '^:[0-9]' '$tmp/home/display' 2>/dev/null"
+    DISPLAY=$(cat "$tmp/home/display")
+    export DISPLAY
+    wait_for 10 "Xwayland answering on $DISPLAY" xwayland_up
+  fi
 }
 
 sway_cmd() { as_user swaymsg "$@" >/dev/null 2>&1; }
