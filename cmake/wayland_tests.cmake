@@ -31,3 +31,10 @@ foreach(case IN ITEMS covers ends outputs resize keyboards idle errors weston)
     COMMAND ${CMAKE_SOURCE_DIR}/tests/wayland/${case}.sh $<TARGET_FILE_DIR:wlprobe>)
   set_tests_properties(wayland_${case} PROPERTIES LABELS window TIMEOUT 60 SKIP_RETURN_CODE 77)
 endforeach()
+
+# A compositor of the tests' own that reports a protocol error.
+pkg_check_modules(WAYLAND_SERVER QUIET IMPORTED_TARGET wayland-server)
+if(WAYLAND_SERVER_FOUND)
+  add_executable(wlfaulty tests/wayland/wlfaulty.cpp ${WAYLAND_GENERATED}/xdg-shell-protocol.c)
+  target_link_libraries(wlfaulty PRIVATE PkgConfig::WAYLAND_SERVER)
+endif()

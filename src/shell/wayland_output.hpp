@@ -31,6 +31,8 @@ class WaylandOutput {
   WaylandOutputInfo info() const;
   wl_surface* surface() const { return surface_; }
   int bufferScale() const { return bufferScale_; }
+  // Buffers alive: the current one, and those replaced but not yet released.
+  std::size_t buffers() const { return (buffer_ ? 1 : 0) + retired_.size(); }
 
   // Null until the compositor has shown the last commit (its frame callback came).
   const WaylandCanvas* canvas();

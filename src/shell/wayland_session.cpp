@@ -201,6 +201,13 @@ void WaylandSession::commit(std::size_t k) {
   ++figures_.commits;
 }
 
+std::size_t WaylandSession::buffers() const {
+  std::size_t n = 0;
+  for (const auto& o : all_)
+    n += o->buffers();
+  return n;
+}
+
 int WaylandSession::fd() const {
   return wl_display_get_fd(globals_.display);
 }
@@ -257,9 +264,11 @@ bool WaylandSession::fail() {
     const wl_interface* iface = nullptr;
     std::uint32_t id = 0;
     const std::uint32_t what = wl_display_get_protocol_error(globals_.display, &iface, &id);
-    error_ = "Wayland protocol error " + std::to_string(what) + " on " +
-             (iface ? iface->name : "an object") + "@" + std::to_string(id);
-    if (!lastLibraryMessage().empty()) error_ += ": " + lastLibraryMessage();
+    // libwayland's line names the object, the code and the compositor's words.
+    error_ = lastLibraryMessage().empty()
+                 ? "Wayland protocol error " + std::to_string(what) + " on " +
+                       (iface ? iface->name : "an object") + "@" + std::to_string(id)
+                 : "Wayland protocol error: " + lastLibraryMessage();
   } else {
     error_ = std::string("lost the connection to the Wayland compositor: ") +
              std::strerror(code ? code : EPIPE);

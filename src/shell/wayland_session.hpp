@@ -106,6 +106,9 @@ class WaylandSession {
     std::int64_t frameDelaySum = 0, frameDelayMax = 0, releaseDelaySum = 0, releaseDelayMax = 0;
   };
   const Figures& figures() const { return figures_; }
+  // Shared-memory buffers alive over all outputs: one per output, and for a while after a new
+  // size the old one too, until the compositor lets it go.
+  std::size_t buffers() const;
 
  private:
   friend class WaylandOutput;

@@ -18,6 +18,7 @@ wait_for 3 "a cursor in grim -c's picture of the background" cursor_drawn
 start_probe --stand
 wait_outputs 1
 grep -q '^output [0-9]* HEADLESS-1 1280x720 ' "$tmp/probe.out" || fail "outputs: $(cat "$tmp/probe.out")"
+as_user swaymsg -t get_tree | grep -q '"name": "Form1"' || fail "no toplevel titled Form1"
 cursor_set 650 370
 black_no_cursor() {
   shot "$tmp/shots/stand.png" -c && pixels "$tmp/shots/stand.png" 1 | grep -q ' background 0 lit 0 '

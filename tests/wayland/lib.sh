@@ -65,6 +65,7 @@ wait_for() {
 mkdir -p "$tmp/bin" "$tmp/run" "$tmp/home" "$tmp/shots"
 chmod 755 "$tmp"
 cp "$bindir/wlprobe" "$bindir/wlpointer" "$bindir/wlpixels" "$tmp/bin/"
+[ -x "$bindir/wlfaulty" ] && cp "$bindir/wlfaulty" "$tmp/bin/"
 chmod 755 "$tmp/bin" "$tmp/bin/"*
 chmod 700 "$tmp/run"
 if [ "$(id -u)" -eq 0 ]; then

@@ -12,7 +12,10 @@ for mode in 1024x768 1600x900 800x600; do
   sized() { shot "$tmp/shots/$mode.png" && pixels "$tmp/shots/$mode.png" 1 | grep -q "^size $mode "; }
   wait_for 1 "sway at $mode" sized
   wait_for 1 "dots over all of $mode" shot_covered "$tmp/shots/$mode.png"
-  echo "$mode: $(pixels "$tmp/shots/$mode.png" 8)"
+  # The buffer of the old size is gone once sway has let it go.
+  one_buffer() { [ "$(grep '^buffers ' "$tmp/probe.out" | tail -n1)" = "buffers 1" ]; }
+  wait_for 1 "the old buffer freed" one_buffer
+  echo "$mode: $(pixels "$tmp/shots/$mode.png" 8), $(grep -c '^buffers 2' "$tmp/probe.out") times 2 buffers so far"
 done
 # HiDPI: 1600x900 at scale 2 is 800x450 logical pixels, and 1600x900 of buffer.
 resize_output HEADLESS-1 1600x900

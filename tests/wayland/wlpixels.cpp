@@ -78,8 +78,8 @@ Picture readXwd(const std::vector<unsigned char>& d) {
                                                std::uint32_t(d[at + 2]) << 16 |
                                                std::uint32_t(d[at + 3]) << 24
                                          : be32(d, at);
-      p.rgb[std::size_t(y) * width + x] = ((v & red) >> rs) << 16 | ((v & green) >> gs) << 8 |
-                                          ((v & blue) >> bs);
+      p.rgb[std::size_t(y) * width + x] =
+          ((v & red) >> rs) << 16 | ((v & green) >> gs) << 8 | ((v & blue) >> bs);
     }
   }
   return p;

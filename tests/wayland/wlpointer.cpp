@@ -43,7 +43,8 @@ int main() {
     std::fputs("wlpointer: the compositor has no virtual pointers\n", stderr);
     return 1;
   }
-  zwlr_virtual_pointer_v1* pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(manager, seat);
+  zwlr_virtual_pointer_v1* pointer =
+      zwlr_virtual_pointer_manager_v1_create_virtual_pointer(manager, seat);
   if (wl_display_roundtrip(display) < 0) {
     std::fputs("wlpointer: the compositor refused the pointer\n", stderr);
     return 1;

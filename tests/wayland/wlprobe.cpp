@@ -1,6 +1,7 @@
 // wlprobe: the Wayland session under test. Covers every output, draws a changing pattern of dots
 // with damage, prints the outputs it covers, and ends with status 0 on a key, a click, a pointer
-// jump or a close; --measure prints frames per second, CPU and memory after a given time.
+// jump or a close; prints how many shared-memory buffers it holds whenever that changes;
+// --measure prints frames per second, CPU and memory after a given time.
 #include <poll.h>
 #include <sys/resource.h>
 
@@ -177,6 +178,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::uint64_t layout = ~std::uint64_t(0), seed = 0x9e3779b97f4a7c15u;
+  std::size_t buffers = 0;
   const std::int64_t period = std::int64_t(1e9 / o.fps);
   const std::int64_t start = stereo::waylandNow();
   const std::int64_t deadline = o.measure > 0 ? start + std::int64_t(o.measure * 1e9) : -1;
@@ -198,6 +200,11 @@ int main(int argc, char** argv) {
     if (session->layout() != layout) {
       layout = session->layout();
       printOutputs(*session);
+    }
+    if (session->buffers() != buffers) {
+      buffers = session->buffers();
+      std::printf("buffers %zu\n", buffers);
+      std::fflush(stdout);
     }
     const std::int64_t t = stereo::waylandNow();
     if (!o.stand && t >= next) {
