@@ -142,7 +142,8 @@ void WaylandOutput::onSurfaceConfigure(void* data, xdg_surface* surface, std::ui
 }
 
 void WaylandOutput::fit() {
-  const int scale = current_.scale;
+  // A compositor too old for buffer scales gets logical pixels, which it scales up itself.
+  const int scale = session_.globals_.compositorVersion >= 3 ? current_.scale : 1;
   int w = configuredWidth_ * scale, h = configuredHeight_ * scale;
   if (configuredWidth_ <= 0 || configuredHeight_ <= 0) {
     // The compositor leaves the size to us: the output's mode, whole logical pixels of it.

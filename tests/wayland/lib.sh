@@ -43,6 +43,7 @@ stop_servers() {
 
 fail() {
   echo "FAIL: $*"
+  [ -s "$tmp/last-pixels" ] && echo "last screenshot: $(cat "$tmp/last-pixels")"
   [ -s "$tmp/probe.err" ] && echo "wlprobe said: $(head -c 2000 "$tmp/probe.err")"
   exit 1
 }
@@ -289,7 +290,8 @@ stat() { awk -v k="$1" '{ for (i = 1; i < NF; ++i) if ($i == k) print $(i + 1) }
 covered() {
   local file=$1
   shift
-  pixels "$file" 8 "$@" | grep -q ' background 0 lit [1-9][0-9]* empty-cells 0 '
+  pixels "$file" 8 "$@" >"$tmp/last-pixels"
+  grep -q ' background 0 lit [1-9][0-9]* empty-cells 0 ' "$tmp/last-pixels"
 }
 
 # shot_covered FILE [OUTPUT]: a screenshot taken now is covered.
