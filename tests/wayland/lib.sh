@@ -44,6 +44,7 @@ stop_servers() {
 fail() {
   echo "FAIL: $*"
   [ -s "$tmp/last-pixels" ] && echo "last screenshot: $(cat "$tmp/last-pixels")"
+  [ -n "${SWAYSOCK:-}" ] && as_user swaymsg -t get_tree 2>/dev/null >"$tmp/tree.json"
   [ -s "$tmp/probe.err" ] && echo "wlprobe said: $(head -c 2000 "$tmp/probe.err")"
   exit 1
 }

@@ -5,15 +5,19 @@ source "$(dirname "$0")/lib.sh"
 start_sway
 start_pointer
 
-# An output that comes while wlprobe runs, and goes again.
-start_probe
+# An output that comes while wlprobe runs.
+start_probe --repaint 1
 wait_outputs 1
 add_output
 wait_outputs 2
 grep -q '^output [0-9]* HEADLESS-2 1280x720 ' "$tmp/probe.out" ||
   fail "the new output: $(tail -n3 "$tmp/probe.out")"
+# Under a heavy load sway 1.7 can leave strips of the background on an output it has just made,
+# where it never repaints after making our surface fullscreen there (its tree is right: our
+# surface fullscreen over all of it); only damage over them clears them. The saver damages all of
+# its picture at every tick; wlprobe does so every second here, as --repaint 1.
 for out in HEADLESS-1 HEADLESS-2; do
-  wait_for 2 "dots over all of $out" shot_covered "$tmp/shots/$out.png" "$out"
+  wait_for 5 "dots over all of $out" shot_covered "$tmp/shots/$out.png" "$out"
 done
 wait_for 2 "dots over both outputs at once" shot_covered "$tmp/shots/both.png"
 echo "both: $(pixels "$tmp/shots/both.png" 8)"

@@ -26,12 +26,13 @@ struct Options {
   double fps = 60;     // frames per second asked for
   double measure = 0;  // seconds to run and report figures; 0 runs until input ends it
   bool stand = false;  // draw nothing after the first black frame
+  double repaint = 0;  // seconds between whole-output damages (0: never), as the saver's ticks
 };
 
 [[noreturn]] void usage(const char* why) {
   std::fprintf(stderr,
                "wlprobe: %s\nusage: wlprobe [--dots N] [--size PIXELS] [--fps F] "
-               "[--measure SECONDS] [--stand]\n",
+               "[--measure SECONDS] [--stand] [--repaint SECONDS]\n",
                why);
   std::exit(2);
 }
@@ -56,6 +57,8 @@ Options parse(int argc, char** argv) {
       o.fps = v > 0 ? v : 60;
     } else if (a == "--measure") {
       o.measure = v;
+    } else if (a == "--repaint") {
+      o.repaint = v;
     } else {
       usage(("unknown option " + a).c_str());
     }
@@ -120,10 +123,13 @@ void printOutputs(const WaylandSession& session) {
   std::fflush(stdout);
 }
 
-// One frame on output k: random dots, each damaged on its own, then one commit.
-void drawDots(WaylandSession& session, std::size_t k, const Options& o, std::uint64_t& seed) {
+// One frame on output k: random dots, each damaged on its own (or all of the output, when
+// `whole`), then one commit.
+void drawDots(WaylandSession& session, std::size_t k, const Options& o, std::uint64_t& seed,
+              bool whole) {
   const stereo::WaylandCanvas* c = session.canvas(k);
   if (!c || c->width < o.size || c->height < o.size) return;
+  if (whole) session.damage(k, 0, 0, c->width, c->height);
   for (int i = 0; i < o.dots; ++i) {
     const int x = int(nextRandom(seed) % std::uint32_t(c->width - o.size + 1));
     const int y = int(nextRandom(seed) % std::uint32_t(c->height - o.size + 1));
@@ -184,6 +190,7 @@ int main(int argc, char** argv) {
   const std::int64_t deadline = o.measure > 0 ? start + std::int64_t(o.measure * 1e9) : -1;
   const double cpuStart = cpuSeconds();
   std::int64_t next = start;
+  std::int64_t nextRepaint = o.repaint > 0 ? start + std::int64_t(o.repaint * 1e9) : -1;
   for (;;) {
     if (!session->flush()) break;
     const std::int64_t now = stereo::waylandNow();
@@ -208,8 +215,10 @@ int main(int argc, char** argv) {
     }
     const std::int64_t t = stereo::waylandNow();
     if (!o.stand && t >= next) {
+      const bool whole = nextRepaint > 0 && t >= nextRepaint;
+      if (whole) nextRepaint = t + std::int64_t(o.repaint * 1e9);
       for (std::size_t k = 0; k < session->outputs().size(); ++k)
-        drawDots(*session, k, o, seed);
+        drawDots(*session, k, o, seed, whole);
       next += period;
       if (next <= t) next = t + period;
     }
