@@ -78,12 +78,15 @@ class WaylandSession {
   std::uint64_t layout() const { return layout_; }
 
   // Output k's canvas, or null until the compositor has shown output k's last commit (its frame
-  // callback): the caller then keeps its changes for a later frame.
+  // callback): the caller then keeps its changes for a later frame. Each output has one buffer,
+  // never a second: the compositor either copies it and releases it (weston's GL renderer, at
+  // the frame), or keeps it as the surface's picture and reads it in place, releasing it only
+  // when another buffer replaces it (the pixman renderers of sway 1.7 and weston 10).
   const WaylandCanvas* canvas(std::size_t k);
   // A rectangle of output k's canvas that changed since its last commit (clipped to it).
   void damage(std::size_t k, int x, int y, int w, int h);
-  // Shows what was drawn into output k's canvas and damaged; the canvas is then the
-  // compositor's until it releases it.
+  // Shows what was drawn into output k's canvas and damaged, once per frame; canvas(k) is null
+  // until the compositor has shown it.
   void commit(std::size_t k);
 
   // The connection's descriptor, to poll() for reading (and for writing while wantsWrite()).

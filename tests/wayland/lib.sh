@@ -4,6 +4,10 @@
 set -u
 bindir=$1
 command -v sway >/dev/null || { echo "SKIP: sway is not installed"; exit 77; }
+for tool in swaymsg swaybg grim wtype setpriv; do
+  command -v "$tool" >/dev/null ||
+    { echo "FAIL: the Wayland tests need $tool (tools/install-deps.sh test)"; exit 1; }
+done
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/wayland-test.XXXXXX")
 background=()
@@ -76,6 +80,8 @@ if [ "$(id -u)" -eq 0 ]; then
 else
   user=()
 fi
+"${user[@]}" test -x "$tmp/bin/wlprobe" ||
+  { echo "FAIL: nobody cannot reach $tmp (set TMPDIR to a directory others can enter)"; exit 1; }
 
 # as_user COMMAND...: runs COMMAND as the compositor's user, in its session.
 as_user() {
