@@ -33,3 +33,17 @@ foreach(case IN ITEMS monitors_saver monitors_layouts)
             $<TARGET_FILE:xprobe> $<TARGET_FILE:xstress> $<TARGET_FILE:stereosaver-render>)
   set_tests_properties(window_${case} PROPERTIES LABELS window TIMEOUT 90 SKIP_RETURN_CODE 77)
 endforeach()
+
+# The one-copy rule however DISPLAY names the display, beside another user on the fallback's
+# names, with a stopped first copy whose queues are full, and under Wayland (headless sway);
+# xstress comes from window_stress.cmake.
+add_executable(abstract_sockets tests/window/abstract_sockets.cpp)
+foreach(case IN ITEMS names squat stopped wayland)
+  add_test(NAME window_one_copy_${case}
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/window/one_copy_${case}.sh
+            $<TARGET_FILE:stereosaver> $<TARGET_FILE:xprobe> $<TARGET_FILE:xstress>
+            $<TARGET_FILE:abstract_sockets>)
+  # 77: no second user to act as here, or no sway.
+  set_tests_properties(window_one_copy_${case} PROPERTIES
+    LABELS window TIMEOUT 90 SKIP_RETURN_CODE 77)
+endforeach()

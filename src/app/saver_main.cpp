@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/command_line.hpp"
@@ -37,8 +38,10 @@ int main(int argc, char** argv) {
                                          std::string("stereosaver ") + stereo::kVersion + "\n");
   }
 
-  const stereo::SingleInstance instance(stereo::SingleInstance::displayScope());
+  const stereo::SingleInstance instance;
   if (instance.alreadyRunning()) return 0;
+  // Only the abstract-socket fallback has connections from later copies to answer.
+  if (!instance.usesLockFiles()) std::thread([&instance] { instance.serveCheckers(); }).detach();
 
   struct sigaction action {};
   action.sa_handler = endAtOnce;

@@ -1,14 +1,19 @@
-// The one-copy check over abstract-namespace Unix sockets.
+// The one-copy rule: lock files in the user's runtime directory, abstract sockets without one.
 #include "shell/single_instance.hpp"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -16,6 +21,65 @@
 namespace stereo {
 
 namespace {
+
+// Built by appending: GCC 12 at -O3 takes "literal" + std::string for an overlapping copy
+// (-Werror=restrict) and stops a Release build.
+std::string prefixed(const char* prefix, const std::string& s) {
+  std::string out = prefix;
+  out += s;
+  return out;
+}
+
+std::string hashOf(const std::string& s) {
+  std::uint64_t h = 14695981039346656037ull;  // 64-bit FNV-1a
+  for (const unsigned char c : s)
+    h = (h ^ c) * 1099511628211ull;
+  static const char digits[] = "0123456789abcdef";
+  std::string out(16, '0');
+  for (int k = 15; k >= 0; --k, h >>= 4)
+    out[std::size_t(k)] = digits[h & 15];
+  return out;
+}
+
+// A descriptor above the standard three, so that nothing written to a closed stdout or stderr can
+// land in a lock file or a socket.
+int aboveStandard(int fd) {
+  if (fd < 0 || fd > 2) return fd;
+  const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  ::close(fd);
+  return moved;
+}
+
+std::string canonical(const std::string& path) {
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (!real) return path;
+  std::string out = real;
+  std::free(real);
+  return out;
+}
+
+// DISPLAY as the path of a socket, "/path[.screen]", which newer libxcb accepts (1.15 refuses it).
+std::string xPathScope(const std::string& display) {
+  std::string path = display;
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) {
+    const std::size_t dot = path.rfind('.');
+    if (dot != std::string::npos && dot + 1 < path.size() &&
+        std::isdigit(static_cast<unsigned char>(path[dot + 1])))
+      path.erase(dot);
+  }
+  path = canonical(path);
+  // The socket of local display N is local display N however it is named.
+  static const std::string base = "/tmp/.X11-unix/X";
+  if (path.compare(0, base.size(), base) == 0) {
+    const std::string digits = path.substr(base.size());
+    if (!digits.empty() && digits.size() < 10 &&
+        std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+        std::to_string(std::stoul(digits)) == digits)
+      return prefixed("x:", digits);
+  }
+  return prefixed("x", path);
+}
 
 socklen_t addressOf(const std::string& name, sockaddr_un& addr) {
   std::memset(&addr, 0, sizeof addr);
@@ -28,7 +92,9 @@ socklen_t addressOf(const std::string& name, sockaddr_un& addr) {
 
 enum class Holder { mine, other, nobody };
 
-// Who listens under a taken name. A name bound a moment ago may not listen yet: ask again briefly.
+// Who listens under a taken name. A listener that does not take the connection (its queue full,
+// as when our first copy is stopped) counts as ours: a free name would let a second copy run.
+// A name bound a moment ago may not listen yet: ask again briefly.
 Holder holderOf(const sockaddr_un& addr, socklen_t len) {
   for (int attempt = 0; attempt < 50; ++attempt) {
     const int c = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -38,26 +104,126 @@ Holder holderOf(const sockaddr_un& addr, socklen_t len) {
       socklen_t size = sizeof cred;
       const bool known = ::getsockopt(c, SOL_SOCKET, SO_PEERCRED, &cred, &size) == 0;
       ::close(c);
-      return known && cred.uid == ::getuid() ? Holder::mine : Holder::other;
+      return known && cred.uid == ::geteuid() ? Holder::mine : Holder::other;
     }
     const int error = errno;
     ::close(c);
-    if (error != ECONNREFUSED) return Holder::other;  // a full queue proves nothing
+    if (error == EAGAIN) return Holder::mine;
+    if (error != ECONNREFUSED) return Holder::other;
     const timespec pause{0, 1'000'000};
     ::nanosleep(&pause, nullptr);
   }
   return Holder::nobody;
 }
 
+enum class Claim { held, mine, none };
+
+// The first name of this scope that is free, unless one before it is held by a copy of ours.
+Claim claimSocket(const std::string& scope, int& held) {
+  for (int k = 0; k < SingleInstance::kNamesTried; ++k) {
+    sockaddr_un addr;
+    const socklen_t len = addressOf(SingleInstance::socketName(scope, k), addr);
+    const int fd = aboveStandard(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (fd < 0) return Claim::none;  // cannot check: run
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), len) == 0) {
+      if (::listen(fd, SOMAXCONN) == 0) {
+        held = fd;
+        return Claim::held;
+      }
+      ::close(fd);
+      return Claim::none;
+    }
+    const int error = errno;
+    ::close(fd);
+    if (error != EADDRINUSE) return Claim::none;
+    if (holderOf(addr, len) == Holder::mine) return Claim::mine;
+    // Someone else's name, or one that never answers: try the next.
+  }
+  return Claim::none;
+}
+
 }  // namespace
 
-std::string SingleInstance::nameFor(const std::string& scope, int k) {
-  // Appended piece by piece: GCC 12 at -O3 takes "literal" + std::string for an overlapping copy
-  // (-Werror=restrict) and stops a Release build.
-  std::string name = "stereosaver.";
-  name += std::to_string(::getuid());
-  name += '.';
+std::string SingleInstance::xScope(const std::string& display) {
+  // Parsed as libxcb parses it: [protocol/][host]:display[.screen], the numbers by strtoul.
+  const std::string raw = prefixed("x?", display);
+  if (!display.empty() && display[0] == '/') return xPathScope(display);
+  std::string protocol, rest = display;
+  bool hasProtocol = false;
+  if (const std::size_t slash = display.rfind('/'); slash != std::string::npos) {
+    protocol = display.substr(0, slash);
+    rest = display.substr(slash + 1);
+    hasProtocol = true;
+  }
+  const std::size_t colon = rest.rfind(':');
+  if (colon == std::string::npos) return raw;
+  std::string host = rest.substr(0, colon);
+  const char* number = rest.c_str() + colon + 1;
+  char* end = nullptr;
+  const auto n = int(std::strtoul(number, &end, 10));
+  if (end == number) return raw;
+  if (*end != '\0') {
+    const char* screen = end + 1;
+    if (*end != '.') return raw;
+    std::strtoul(screen, &end, 10);
+    if (end == screen || *end != '\0') return raw;
+  }
+  const std::string local = prefixed("x:", std::to_string(n));
+  if ((hasProtocol && protocol == "unix") || host.empty() || host == "unix") return local;
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+    host = host.substr(1, host.size() - 2);
+  for (char& c : host)
+    c = char(std::tolower(static_cast<unsigned char>(c)));
+  // TCP to this machine reaches the server that listens for display N here.
+  if (host == "localhost" || host == "127.0.0.1" || host == "::1") return local;
+  return prefixed("x", host) + ":" + std::to_string(n);
+}
+
+std::string SingleInstance::waylandScope(const std::string& name, const char* runtimeDir) {
+  if (!name.empty() && name[0] == '/') return prefixed("w", canonical(name));
+  // libwayland joins a relative name to the runtime directory, and needs one that is absolute.
+  if (!runtimeDir || runtimeDir[0] != '/') return prefixed("w?", name);
+  return prefixed("w", canonical(prefixed(runtimeDir, "/") + name));
+}
+
+std::vector<std::string> SingleInstance::sessionScopes(const char* display, const char* wayland,
+                                                       const char* runtimeDir) {
+  std::vector<std::string> scopes;
+  if (display && *display) scopes.push_back(xScope(display));
+  if (wayland && *wayland) scopes.push_back(waylandScope(wayland, runtimeDir));
+  return scopes;
+}
+
+std::string SingleInstance::lockFileName(const std::string& scope) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string name = "stereosaver-";
+  for (const unsigned char c : scope) {
+    if (std::isalnum(c) || c == '.' || c == '_' || c == ':' || c == '-') {
+      name += char(c);
+    } else {
+      name += '%';
+      name += digits[c >> 4];
+      name += digits[c & 15];
+    }
+  }
+  name += ".lock";
+  // Within any file system's name limit; '#' never comes out of the escaping above.
+  if (name.size() > 200) name = prefixed("stereosaver-#", hashOf(scope)) + ".lock";
+  return name;
+}
+
+std::string SingleInstance::socketName(const std::string& scope, int k) {
+  std::string prefix = "stereosaver.";
+  prefix += std::to_string(::geteuid());
+  prefix += '.';
+  std::string name = prefix;
   name += scope;
+  // An abstract name holds 107 bytes: a longer scope goes by its hash, never cut short.
+  if (name.size() > sizeof(sockaddr_un::sun_path) - 5) {
+    name = prefix;
+    name += '#';
+    name += hashOf(scope);
+  }
   if (k > 0) {
     name += '.';
     name += std::to_string(k);
@@ -65,70 +231,113 @@ std::string SingleInstance::nameFor(const std::string& scope, int k) {
   return name;
 }
 
-std::string SingleInstance::displayScope() {
-  if (const char* d = std::getenv("DISPLAY"); d && *d) {
-    std::string s = d;
-    // ":0" and ":0.0" are the same display.
-    const std::size_t colon = s.rfind(':');
-    const std::size_t dot = s.find('.', colon == std::string::npos ? 0 : colon);
-    if (colon != std::string::npos && dot != std::string::npos) s.erase(dot);
-    return "x" + s;
-  }
-  if (const char* w = std::getenv("WAYLAND_DISPLAY"); w && *w) return std::string("w") + w;
-  return "none";
-}
+SingleInstance::SingleInstance()
+    : SingleInstance(sessionScopes(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
+                                   std::getenv("XDG_RUNTIME_DIR")),
+                     std::getenv("XDG_RUNTIME_DIR")) {}
 
-SingleInstance::SingleInstance(const std::string& scope) {
-  for (int k = 0; k < kNamesTried; ++k) {
-    sockaddr_un addr;
-    const socklen_t len = addressOf(nameFor(scope, k), addr);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) return;  // cannot check: run
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), len) == 0) {
-      if (::listen(fd, SOMAXCONN) == 0) {
-        fd_ = fd;
-      } else {
-        ::close(fd);
-      }
+SingleInstance::SingleInstance(std::vector<std::string> scopes, const char* runtimeDir) {
+  // One fixed order for every copy: two copies that both want two scopes never each take one and
+  // both give up.
+  std::sort(scopes.begin(), scopes.end());
+  scopes.erase(std::unique(scopes.begin(), scopes.end()), scopes.end());
+  if (scopes.empty()) return;
+  switch (lockAll(scopes, runtimeDir)) {
+    case Lock::held:
+      lockFiles_ = true;
       return;
-    }
-    const int error = errno;
-    ::close(fd);
-    if (error != EADDRINUSE) return;
-    switch (holderOf(addr, len)) {
-      case Holder::mine:
-        alreadyRunning_ = true;
-        return;
-      case Holder::other:
-      case Holder::nobody:
-        break;  // someone else's name, or one that never answers: try the next
-    }
+    case Lock::busy:
+      alreadyRunning_ = true;
+      return;
+    case Lock::unusable:
+      claimSockets(scopes);
+      return;
   }
 }
 
 SingleInstance::~SingleInstance() {
-  if (fd_ >= 0) ::close(fd_);
+  release();
 }
 
-void SingleInstance::dropCheckers() const {
-  if (fd_ < 0) return;
-  for (;;) {
-    const int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    if (c < 0) return;
-    ::close(c);
+void SingleInstance::release() {
+  for (const int fd : fds_)
+    ::close(fd);
+  fds_.clear();
+}
+
+SingleInstance::Lock SingleInstance::lockAll(const std::vector<std::string>& scopes,
+                                             const char* runtimeDir) {
+  if (!runtimeDir || runtimeDir[0] != '/') return Lock::unusable;
+  const int dir = ::open(runtimeDir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return Lock::unusable;
+  // Only a directory that no one else may write to keeps others from taking or holding our locks.
+  // Checked on the descriptor the files are opened under, so a swapped path changes nothing.
+  struct stat st;
+  Lock result = Lock::held;
+  if (::fstat(dir, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
+      (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    result = Lock::unusable;
+  for (std::size_t k = 0; k < scopes.size() && result == Lock::held; ++k) {
+    // Never unlinked: a file removed while another copy waits to lock it would let two run.
+    const int fd =
+        aboveStandard(::openat(dir, lockFileName(scopes[k]).c_str(),
+                               O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600));
+    if (fd < 0) {
+      result = Lock::unusable;
+      break;
+    }
+    fds_.push_back(fd);
+    struct stat file;
+    if (::fstat(fd, &file) != 0 || !S_ISREG(file.st_mode) || file.st_uid != ::geteuid()) {
+      result = Lock::unusable;
+      break;
+    }
+    int locked;
+    while ((locked = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    if (locked != 0) result = errno == EWOULDBLOCK ? Lock::busy : Lock::unusable;
+  }
+  ::close(dir);
+  if (result != Lock::held) release();
+  return result;
+}
+
+void SingleInstance::claimSockets(const std::vector<std::string>& scopes) {
+  for (const std::string& scope : scopes) {
+    int fd = -1;
+    switch (claimSocket(scope, fd)) {
+      case Claim::held:
+        fds_.push_back(fd);
+        break;
+      case Claim::mine:
+        release();
+        alreadyRunning_ = true;
+        return;
+      case Claim::none:
+        break;  // no name left to claim: run unclaimed
+    }
   }
 }
 
 void SingleInstance::serveCheckers() const {
-  if (fd_ < 0) return;
+  if (lockFiles_ || fds_.empty()) return;
+  std::vector<pollfd> polled;
+  for (const int fd : fds_)
+    polled.push_back({fd, POLLIN, 0});
   for (;;) {
-    pollfd p{fd_, POLLIN, 0};
-    if (::poll(&p, 1, -1) < 0) {
+    if (::poll(polled.data(), nfds_t(polled.size()), -1) < 0) {
       if (errno == EINTR) continue;
       return;
     }
-    if (p.revents & (POLLNVAL | POLLERR)) return;
-    dropCheckers();
+    for (const pollfd& p : polled) {
+      if (p.revents & (POLLNVAL | POLLERR)) return;
+      if (!(p.revents & POLLIN)) continue;
+      for (;;) {
+        const int c = ::accept4(p.fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (c < 0) break;
+        ::close(c);
+      }
+    }
   }
 }
 

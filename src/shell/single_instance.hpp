@@ -1,43 +1,75 @@
-// The one-copy check: one saver per user and display, found without writing any file.
+// The one-copy rule: one saver per user and session, held by locks no other user can touch.
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace stereo {
 
-// A held claim keeps an abstract-namespace Unix socket listening under a name made of the user id
-// and the display. A later copy of the same user that finds the name taken connects to it and
-// checks with SO_PEERCRED that the listener is of its own user; a name held by another user is
-// skipped for the next one, so no other user can keep a saver from starting.
+// A session is named by its display servers: the X display as the server knows it and the
+// Wayland compositor's socket as resolved. Each of these scopes is claimed in a fixed order; a copy
+// that finds any of them held by a copy of the same user gives back what it took and counts as
+// running, so that a copy with both DISPLAY and WAYLAND_DISPLAY set excludes one with either.
+//
+// The claim is an flock on a file per scope in XDG_RUNTIME_DIR, used only when that directory is
+// ours and no one else may write to it. No other user can take or hold those locks, and a copy
+// that is stopped or slow still holds its lock until the process is gone, however it ends.
+//
+// Without such a directory the claim falls back to listening on an abstract-namespace Unix socket
+// (names made of the user id and the scope, 16 tried in turn) that a later copy connects to and
+// checks with SO_PEERCRED. A listener of another user that answers is passed over, but the
+// fallback cannot be made safe against other users: one who holds all 16 names lets our second
+// copy start beside the first (no name is left to claim), and one whose listener under one of our
+// names has a full queue keeps our saver from starting, since a full queue is what our own stopped
+// or busy copy looks like and so counts as running.
 class SingleInstance {
  public:
-  // Tries the names for this user and scope in turn. alreadyRunning() tells whether a copy of
-  // this user holds one; otherwise this object holds the first free name (if any was free).
-  explicit SingleInstance(const std::string& scope);
+  // The session of this process: the scopes of DISPLAY and WAYLAND_DISPLAY, under
+  // XDG_RUNTIME_DIR.
+  SingleInstance();
+  // Claims the scopes with lock files in runtimeDir (nullptr: none), or else with the sockets.
+  SingleInstance(std::vector<std::string> scopes, const char* runtimeDir);
   ~SingleInstance();
   SingleInstance(const SingleInstance&) = delete;
   SingleInstance& operator=(const SingleInstance&) = delete;
 
+  // A copy of this user holds one of the scopes; this object then holds nothing.
   bool alreadyRunning() const { return alreadyRunning_; }
-  // The socket held, or -1.
-  int socket() const { return fd_; }
-  // Accepts and drops the connections that later copies made to check, so the queue never fills.
-  void dropCheckers() const;
-  // Drops each checker's connection as it comes, for ever: run on a thread of its own, so that a
-  // burst of later copies between two ticks cannot fill the queue (a copy that finds the queue
-  // full cannot tell whose it is, takes the next name and would run beside this one).
+  // The claims are lock files (otherwise sockets, or nothing when there is no scope).
+  bool usesLockFiles() const { return lockFiles_; }
+  // The lock files or listening sockets held, one per scope claimed.
+  const std::vector<int>& descriptors() const { return fds_; }
+  // The sockets of the fallback only: accepts and drops each checker's connection as it comes,
+  // for ever, so that later copies find an answer rather than a full queue. Run on a thread of its
+  // own; returns at once when there are no sockets.
   void serveCheckers() const;
 
+  // DISPLAY (its screen number aside) as the X library connects to it: every form that reaches
+  // local display N is "x:N"; a TCP display is "x" + host + ":N", where localhost, 127.0.0.1 and
+  // ::1 count as local.
+  static std::string xScope(const std::string& display);
+  // The socket libwayland connects to for WAYLAND_DISPLAY: the runtime directory and the name, or
+  // the absolute path, canonical when it exists.
+  static std::string waylandScope(const std::string& name, const char* runtimeDir);
+  // The scopes of the variables that are set and not empty, in the order they are claimed.
+  static std::vector<std::string> sessionScopes(const char* display, const char* wayland,
+                                                const char* runtimeDir);
+  // The lock file's name for a scope: safe whatever the scope holds (escaped, or hashed if long).
+  static std::string lockFileName(const std::string& scope);
   // The abstract socket name (without the leading zero byte) tried k-th for this user and scope.
-  static std::string nameFor(const std::string& scope, int k);
-  // The display this process would open: DISPLAY without its screen number, or WAYLAND_DISPLAY.
-  static std::string displayScope();
+  static std::string socketName(const std::string& scope, int k);
 
   static constexpr int kNamesTried = 16;
 
  private:
+  enum class Lock { held, busy, unusable };
+  Lock lockAll(const std::vector<std::string>& scopes, const char* runtimeDir);
+  void claimSockets(const std::vector<std::string>& scopes);
+  void release();
+
   bool alreadyRunning_ = false;
-  int fd_ = -1;
+  bool lockFiles_ = false;
+  std::vector<int> fds_;
 };
 
 }  // namespace stereo

@@ -1,0 +1,39 @@
+# The native Wayland session, over libwayland-client, with the xdg-shell code generated from the
+# protocol's XML at build time.
+find_package(PkgConfig QUIET)
+if(PkgConfig_FOUND)
+  pkg_check_modules(WAYLAND_CLIENT QUIET IMPORTED_TARGET wayland-client)
+  pkg_get_variable(WAYLAND_PROTOCOLS_DIR wayland-protocols pkgdatadir)
+  pkg_get_variable(WAYLAND_SCANNER wayland-scanner wayland_scanner)
+endif()
+if(NOT (WAYLAND_CLIENT_FOUND AND WAYLAND_PROTOCOLS_DIR AND WAYLAND_SCANNER))
+  message(STATUS "Wayland session not built: it needs libwayland-dev and wayland-protocols")
+  add_test(NAME wayland_packages COMMAND sh -c
+    "echo 'the Wayland session needs libwayland-dev and wayland-protocols (tools/install-deps.sh test)'; exit 1")
+  set_tests_properties(wayland_packages PROPERTIES LABELS window)
+  return()
+endif()
+
+enable_language(C)
+set(WAYLAND_GENERATED ${CMAKE_BINARY_DIR}/wayland-protocols)
+set(XDG_SHELL_XML ${WAYLAND_PROTOCOLS_DIR}/stable/xdg-shell/xdg-shell.xml)
+add_custom_command(
+  OUTPUT ${WAYLAND_GENERATED}/xdg-shell-client-protocol.h ${WAYLAND_GENERATED}/xdg-shell-protocol.c
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${WAYLAND_GENERATED}
+  COMMAND ${WAYLAND_SCANNER} client-header ${XDG_SHELL_XML}
+          ${WAYLAND_GENERATED}/xdg-shell-client-protocol.h
+  COMMAND ${WAYLAND_SCANNER} private-code ${XDG_SHELL_XML} ${WAYLAND_GENERATED}/xdg-shell-protocol.c
+  DEPENDS ${XDG_SHELL_XML}
+  VERBATIM)
+
+add_library(stereowayland STATIC
+  src/shell/wayland_session.cpp
+  src/shell/wayland_output.cpp
+  src/shell/wayland_input.cpp
+  src/shell/wayland_buffer.cpp
+  ${WAYLAND_GENERATED}/xdg-shell-client-protocol.h
+  ${WAYLAND_GENERATED}/xdg-shell-protocol.c)
+target_include_directories(stereowayland PUBLIC src PRIVATE ${WAYLAND_GENERATED})
+target_link_libraries(stereowayland PUBLIC PkgConfig::WAYLAND_CLIENT)
+
+include(cmake/wayland_tests.cmake)

@@ -1,0 +1,40 @@
+# The Wayland session's tests: wlprobe under a headless sway (and a weston) that each test starts
+# for itself, as an unprivileged user.
+add_executable(wlprobe tests/wayland/wlprobe.cpp)
+target_link_libraries(wlprobe PRIVATE stereowayland)
+
+# A virtual pointer for sway's seat, which has no input devices of its own when headless.
+set(VIRTUAL_POINTER_XML ${CMAKE_SOURCE_DIR}/tests/wayland/virtual-pointer.xml)
+add_custom_command(
+  OUTPUT ${WAYLAND_GENERATED}/virtual-pointer-client-protocol.h
+         ${WAYLAND_GENERATED}/virtual-pointer-protocol.c
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${WAYLAND_GENERATED}
+  COMMAND ${WAYLAND_SCANNER} client-header ${VIRTUAL_POINTER_XML}
+          ${WAYLAND_GENERATED}/virtual-pointer-client-protocol.h
+  COMMAND ${WAYLAND_SCANNER} private-code ${VIRTUAL_POINTER_XML}
+          ${WAYLAND_GENERATED}/virtual-pointer-protocol.c
+  DEPENDS ${VIRTUAL_POINTER_XML}
+  VERBATIM)
+add_executable(wlpointer tests/wayland/wlpointer.cpp
+  ${WAYLAND_GENERATED}/virtual-pointer-client-protocol.h
+  ${WAYLAND_GENERATED}/virtual-pointer-protocol.c)
+target_include_directories(wlpointer PRIVATE ${WAYLAND_GENERATED})
+target_link_libraries(wlpointer PRIVATE PkgConfig::WAYLAND_CLIENT)
+
+# Reading screenshots: grim's PNGs and xwd's dumps.
+add_executable(wlpixels tests/wayland/wlpixels.cpp)
+target_link_libraries(wlpixels PRIVATE PNG::PNG)
+
+# Each test starts its own compositor; 77 is a skip (sway or weston not installed).
+foreach(case IN ITEMS covers ends outputs resize devices idle errors weston)
+  add_test(NAME wayland_${case}
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/wayland/${case}.sh $<TARGET_FILE_DIR:wlprobe>)
+  set_tests_properties(wayland_${case} PROPERTIES LABELS window TIMEOUT 60 SKIP_RETURN_CODE 77)
+endforeach()
+
+# A compositor of the tests' own that reports a protocol error.
+pkg_check_modules(WAYLAND_SERVER QUIET IMPORTED_TARGET wayland-server)
+if(WAYLAND_SERVER_FOUND)
+  add_executable(wlfaulty tests/wayland/wlfaulty.cpp ${WAYLAND_GENERATED}/xdg-shell-protocol.c)
+  target_link_libraries(wlfaulty PRIVATE PkgConfig::WAYLAND_SERVER)
+endif()

@@ -1,0 +1,148 @@
+// The saver's windows on Wayland: one black fullscreen toplevel on every output, a shared-memory
+// canvas for each, and the input that ends the saver, straight over libwayland-client.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct wl_display;
+struct wl_registry;
+struct wl_compositor;
+struct wl_shm;
+struct wl_surface;
+struct xdg_wm_base;
+
+namespace stereo {
+
+class WaylandOutput;
+class WaylandSeat;
+
+// One output as the caller sees it: what is drawn on it is `width` by `height` buffer pixels,
+// the output's real pixels also on a HiDPI output (scale 2: a buffer twice the logical size).
+struct WaylandOutputInfo {
+  std::uint32_t id = 0;  // the wl_output global's name, the same for as long as the output lives
+  std::string name;      // the compositor's name for it ("HEADLESS-1", "DP-2"), else make and model
+  int width = 0, height = 0;
+  int widthMm = 0, heightMm = 0;  // physical size, 0 when unknown
+  int scale = 1;
+};
+
+// An output's buffer to draw into: XRGB8888 (0x00RRGGBB), `pitch` bytes per row.
+struct WaylandCanvas {
+  std::uint32_t* pixels = nullptr;
+  int pitch = 0, width = 0, height = 0;
+};
+
+// What the session reports from dispatch(). Outputs are indices into outputs() as it is at the
+// time of the call; pointer positions are in that output's buffer pixels.
+class WaylandEvents {
+ public:
+  virtual void keyPressed(std::uint32_t key) = 0;  // evdev key code, any key, modifiers too
+  virtual void buttonPressed(std::uint32_t button) = 0;
+  virtual void pointerEntered(std::size_t output, double x, double y) = 0;
+  virtual void pointerMoved(std::size_t output, double x, double y) = 0;
+  virtual void pointerLeft(std::size_t output) = 0;
+  virtual void closeRequested() = 0;  // xdg_toplevel.close on any of our surfaces
+
+ protected:
+  ~WaylandEvents() = default;
+};
+
+// Globals shared by the outputs and the seats.
+struct WaylandGlobals {
+  wl_display* display = nullptr;
+  wl_compositor* compositor = nullptr;
+  std::uint32_t compositorVersion = 0;
+  wl_shm* shm = nullptr;
+  xdg_wm_base* wmBase = nullptr;
+};
+
+class WaylandSession {
+ public:
+  // Connects to the compositor that WAYLAND_DISPLAY names (a name in XDG_RUNTIME_DIR or an
+  // absolute path, or the socket WAYLAND_SOCKET hands over), binds its globals and puts a black
+  // fullscreen toplevel on every output. Null, with a one-line reason, when there is no live
+  // compositor or it lacks what the saver needs.
+  static std::unique_ptr<WaylandSession> open(WaylandEvents& events, std::string& reason);
+  ~WaylandSession();
+  WaylandSession(const WaylandSession&) = delete;
+  WaylandSession& operator=(const WaylandSession&) = delete;
+
+  // The outputs that have a buffer, in the order the compositor announced them.
+  const std::vector<WaylandOutputInfo>& outputs() const { return infos_; }
+  // Changes whenever outputs() changes: an output came or went, or one's size changed (its
+  // canvas is then a new, black one).
+  std::uint64_t layout() const { return layout_; }
+
+  // Output k's canvas, or null until the compositor has shown output k's last commit (its frame
+  // callback): the caller then keeps its changes for a later frame. Each output has one buffer,
+  // never a second: the compositor either copies it and releases it (weston's GL renderer, at
+  // the frame), or keeps it as the surface's picture and reads it in place, releasing it only
+  // when another buffer replaces it (the pixman renderers of sway 1.7 and weston 10).
+  const WaylandCanvas* canvas(std::size_t k);
+  // A rectangle of output k's canvas that changed since its last commit (clipped to it).
+  void damage(std::size_t k, int x, int y, int w, int h);
+  // Shows what was drawn into output k's canvas and damaged, once per frame; canvas(k) is null
+  // until the compositor has shown it.
+  void commit(std::size_t k);
+
+  // The connection's descriptor, to poll() for reading (and for writing while wantsWrite()).
+  int fd() const;
+  // Reads and handles whatever has arrived, without blocking. False once the connection is gone
+  // or the compositor reported a protocol error: error() then says which, in one line.
+  bool dispatch();
+  // Sends the requests made so far. False once the connection is gone.
+  bool flush();
+  // The last flush could not send everything: poll for writing and flush again.
+  bool wantsWrite() const { return wantsWrite_; }
+  const std::string& error() const { return error_; }
+
+  // For the figures, over all outputs: commits made, canvases refused (last frame not yet
+  // shown), frames shown, and of those the ones whose buffer the compositor still held once it
+  // had shown them (it reads it in place); nanoseconds from a commit to its frame callback and
+  // to the release of its buffer (sums and largest; no release when the compositor holds on).
+  struct Figures {
+    std::uint64_t commits = 0, refusals = 0, frames = 0, heldAfterFrame = 0, releases = 0;
+    std::int64_t frameDelaySum = 0, frameDelayMax = 0, releaseDelaySum = 0, releaseDelayMax = 0;
+  };
+  const Figures& figures() const { return figures_; }
+  // Shared-memory buffers alive over all outputs: one per output, and for a while after a new
+  // size the old one too, until the compositor lets it go.
+  std::size_t buffers() const;
+
+ private:
+  friend class WaylandOutput;
+  friend class WaylandSeat;
+
+  explicit WaylandSession(WaylandEvents& events);
+  bool connect(std::string& reason);
+  bool fail();  // records why the connection is unusable; always false
+  void relist();
+  // The index in outputs() of the output whose surface this is, and its buffer scale.
+  bool locate(wl_surface* surface, std::size_t& index, int& scale) const;
+  void noteFrame(std::int64_t delay, bool stillHeld);
+  void noteRelease(std::int64_t delay);
+
+  static void onGlobal(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
+                       std::uint32_t version);
+  static void onGlobalRemove(void* data, wl_registry* registry, std::uint32_t name);
+  static void onPing(void* data, xdg_wm_base* base, std::uint32_t serial);
+
+  WaylandEvents& events_;
+  WaylandGlobals globals_;
+  wl_registry* registry_ = nullptr;
+  std::vector<std::unique_ptr<WaylandOutput>> all_;  // every wl_output bound, ready or not
+  std::vector<WaylandOutput*> ready_;                // those with a buffer: outputs() order
+  std::vector<WaylandOutputInfo> infos_;
+  std::vector<std::unique_ptr<WaylandSeat>> seats_;
+  std::uint64_t layout_ = 0;
+  bool wantsWrite_ = false;
+  bool failed_ = false;
+  std::string error_;
+  Figures figures_;
+};
+
+}  // namespace stereo

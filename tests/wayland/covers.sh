@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# The output is covered: black from the first frame with no cursor on it, then wlprobe's dots
+# over all of it, and never sway's background.
+source "$(dirname "$0")/lib.sh"
+start_sway
+start_pointer
+cursor_set 640 360
+# The cursor shows where nothing hides it: grim -c draws it over the background.
+cursor_drawn() {
+  local report
+  shot "$tmp/shots/cursor.png" -c || return 1
+  report=$(pixels "$tmp/shots/cursor.png" 1 620 340 60 60)
+  [ "$(stat background <<<"$report")" -lt "$(stat pixels <<<"$report")" ]
+}
+wait_for 3 "a cursor in grim -c's picture of the background" cursor_drawn
+
+# Standing: all black, the cursor hidden over it once the pointer is on the surface.
+start_probe --stand
+wait_outputs 1
+grep -q '^output [0-9]* HEADLESS-1 1280x720 ' "$tmp/probe.out" || fail "outputs: $(cat "$tmp/probe.out")"
+as_user swaymsg -t get_tree | grep -q '"name": "Form1"' || fail "no toplevel titled Form1"
+cursor_set 650 370
+black_no_cursor() {
+  shot "$tmp/shots/stand.png" -c && pixels "$tmp/shots/stand.png" 1 | grep -q ' background 0 lit 0 '
+}
+wait_for 3 "a black output with no cursor" black_no_cursor
+kill "$probe_pid"
+wait "$probe_pid" 2>/dev/null
+
+# Drawing: dots over the whole output within a second.
+start_probe
+wait_outputs 1
+wait_for 2 "dots over the whole output" shot_covered "$tmp/shots/dots.png"
+echo "covers: $(pixels "$tmp/shots/dots.png" 8)"
+[ ! -s "$tmp/probe.err" ] || fail "wlprobe wrote: $(cat "$tmp/probe.err")"
+echo "wayland_covers: ok"

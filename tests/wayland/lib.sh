@@ -1,0 +1,354 @@
+# Shared by the Wayland tests: a headless sway (or a weston on an Xvfb) of the test's own, run as
+# an unprivileged user because sway refuses root, and the tools that drive it and look at it.
+# Usage from a test: source lib.sh BINDIR, where BINDIR holds wlprobe, wlpointer and wlpixels.
+set -u
+bindir=$1
+command -v sway >/dev/null || { echo "SKIP: sway is not installed"; exit 77; }
+for tool in swaymsg swaybg grim wtype setpriv; do
+  command -v "$tool" >/dev/null ||
+    { echo "FAIL: the Wayland tests need $tool (tools/install-deps.sh test)"; exit 1; }
+done
+
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/wayland-test.XXXXXX")
+background=()
+servers=()
+
+ours() {  # ours PID: still a child of this test, not a pid since given to another test
+  [ "$(ps -o ppid= -p "$1" 2>/dev/null | tr -d ' ')" = "$$" ]
+}
+
+cleanup() {
+  local p running
+  exec 2>/dev/null  # no word from the shell about the jobs killed
+  running=" $(jobs -rp | tr '\n' ' ') "
+  for p in "${background[@]}"; do
+    [[ $running == *" $p "* ]] && ours "$p" && kill -KILL "$p" 2>/dev/null
+  done
+  # The compositors and Xvfb tidy their sockets and locks when terminated.
+  for p in "${servers[@]}"; do
+    [[ $running == *" $p "* ]] && ours "$p" && kill -TERM "$p" 2>/dev/null
+  done
+  wait 2>/dev/null
+  [ -n "${KEEP_TMP:-}" ] || rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+# stop_servers: ends the compositors and X servers started so far, for a test that starts others.
+stop_servers() {
+  local p
+  for p in "${servers[@]}"; do
+    ours "$p" && kill -TERM "$p" 2>/dev/null
+  done
+  for p in "${servers[@]}"; do
+    wait "$p" 2>/dev/null
+  done
+  servers=()
+}
+
+fail() {
+  echo "FAIL: $*"
+  [ -s "$tmp/last-pixels" ] && echo "last screenshot: $(cat "$tmp/last-pixels")"
+  [ -n "${SWAYSOCK:-}" ] && as_user swaymsg -t get_tree 2>/dev/null >"$tmp/tree.json"
+  [ -s "$tmp/probe.err" ] && echo "wlprobe said: $(head -c 2000 "$tmp/probe.err")"
+  exit 1
+}
+
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+# wait_for SECONDS WHAT COMMAND...: runs COMMAND until it succeeds; fails the test at the deadline.
+wait_for() {
+  local seconds=$1 what=$2 deadline
+  shift 2
+  deadline=$(($(date +%s%N) + seconds * 1000000000))
+  until "$@"; do
+    [ "$(date +%s%N)" -lt "$deadline" ] || fail "$what: not within $seconds s"
+    sleep 0.02
+  done
+}
+
+# The programs under test run as nobody when the test runs as root; everything they need is
+# copied into the test's directory, which nobody can reach (the build tree may not be).
+mkdir -p "$tmp/bin" "$tmp/run" "$tmp/home" "$tmp/shots"
+chmod 755 "$tmp"
+cp "$bindir/wlprobe" "$bindir/wlpointer" "$bindir/wlpixels" "$tmp/bin/"
+[ -x "$bindir/wlfaulty" ] && cp "$bindir/wlfaulty" "$tmp/bin/"
+chmod 755 "$tmp/bin" "$tmp/bin/"*
+chmod 700 "$tmp/run"
+if [ "$(id -u)" -eq 0 ]; then
+  chown nobody:nogroup "$tmp/run" "$tmp/home" "$tmp/shots"
+  user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+else
+  user=()
+fi
+"${user[@]}" test -x "$tmp/bin/wlprobe" ||
+  { echo "FAIL: nobody cannot reach $tmp (set TMPDIR to a directory others can enter)"; exit 1; }
+
+# as_user COMMAND...: runs COMMAND as the compositor's user, in its session.
+as_user() {
+  "${user[@]}" env -i PATH=/usr/local/bin:/usr/bin:/bin XDG_RUNTIME_DIR="$tmp/run" \
+    HOME="$tmp/home" ${WAYLAND_DISPLAY:+WAYLAND_DISPLAY="$WAYLAND_DISPLAY"} \
+    ${SWAYSOCK:+SWAYSOCK="$SWAYSOCK"} ${DISPLAY:+DISPLAY="$DISPLAY"} "$@"
+}
+
+# spawn COMMAND... (with redirections after the call): as_user in the background, the shell
+# replaced by COMMAND so that $! is COMMAND's own pid, a child of this test that cleanup can end.
+spawn() {
+  (
+    # shellcheck disable=SC2093
+    exec "${user[@]}" env -i PATH=/usr/local/bin:/usr/bin:/bin XDG_RUNTIME_DIR="$tmp/run" \
+      HOME="$tmp/home" ${WAYLAND_DISPLAY:+WAYLAND_DISPLAY="$WAYLAND_DISPLAY"} \
+      ${SWAYSOCK:+SWAYSOCK="$SWAYSOCK"} ${DISPLAY:+DISPLAY="$DISPLAY"} "$@"
+  ) &
+}
+
+# The colour behind every window: any pixel of it in a screenshot is an output we failed to
+# cover. None of wlprobe's dot colours.
+bg=804020
+
+socket_up() {  # socket_up GLOB: a socket by that name exists in the session's runtime dir
+  compgen -G "$tmp/run/$1" >/dev/null
+}
+
+# start_sway [xwayland]: a headless sway with one 1280x720 output (SWAY_MODE overrides) and a
+# plain background; exports WAYLAND_DISPLAY and SWAYSOCK. Xwayland only when asked for, started
+# at once, its display exported as DISPLAY; lines in SWAY_EXTRA are added to the configuration.
+start_sway() {
+  local xwayland=disable
+  [ "${1:-}" = xwayland ] && xwayland=force
+  # What a sway killed earlier in the test left behind.
+  rm -f "$tmp/run/"wayland-* "$tmp/run/"sway-ipc.*
+  cat >"$tmp/sway.cfg" <<CFG
+xwayland $xwayland
+output * bg #$bg solid_color
+output * resolution ${SWAY_MODE:-1280x720}
+${SWAY_EXTRA:-}
+CFG
+  chmod 644 "$tmp/sway.cfg"
+  spawn env WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
+    sway -c "$tmp/sway.cfg" >"$tmp/sway.log" 2>&1
+  servers+=($!)
+  sway_pid=$!
+  wait_for 10 "sway's sockets" socket_up 'wayland-*[0-9]'
+  wait_for 10 "sway's IPC socket" socket_up 'sway-ipc.*'
+  WAYLAND_DISPLAY=$(basename "$(compgen -G "$tmp/run/wayland-*[0-9]" | head -n1)")
+  SWAYSOCK=$(compgen -G "$tmp/run/sway-ipc.*" | head -n1)
+  export WAYLAND_DISPLAY SWAYSOCK
+  wait_for 10 "sway answering" sway_cmd -t get_outputs
+  # The background is up before anything is measured against it.
+  wait_for 10 "sway's background" shows_background
+  if [ "$xwayland" = force ]; then
+    # Xwayland's display is whichever number was free: what sway gives the programs it starts.
+    # It lets in only its own user: X clients of the test run with as_user.
+    sway_cmd exec "sh -c 'echo \$DISPLAY >$tmp/home/display.tmp && mv $tmp/home/display.tmp $tmp/home/display'"
+    xwayland_up() { as_user xdpyinfo >/dev/null 2>&1; }
+    wait_for 10 "Xwayland's display" sh -c "grep -q '^:[0-9]' '$tmp/home/display' 2>/dev/null"
+    DISPLAY=$(cat "$tmp/home/display")
+    export DISPLAY
+    wait_for 10 "Xwayland answering on $DISPLAY" xwayland_up
+  fi
+}
+
+sway_cmd() { as_user swaymsg "$@" >/dev/null 2>&1; }
+
+# start_nested_sway N: a second sway inside the first, whose N outputs (WL-1 ...) are windows of
+# the first: closing one of those windows takes that output away, as unplugging a monitor does.
+# WAYLAND_DISPLAY and SWAYSOCK then name the inner sway; the outer one's are in outer_display
+# and outer_sock.
+start_nested_sway() {
+  outer_display=$WAYLAND_DISPLAY
+  outer_sock=$SWAYSOCK
+  printf 'xwayland disable\noutput * bg #%s solid_color\n' "$bg" >"$tmp/inner.cfg"
+  chmod 644 "$tmp/inner.cfg"
+  spawn env WLR_BACKENDS=wayland WLR_WL_OUTPUTS="$1" WLR_RENDERER=pixman \
+    WLR_LIBINPUT_NO_DEVICES=1 sway -c "$tmp/inner.cfg" >"$tmp/inner.log" 2>&1
+  servers+=($!)
+  local others
+  others=$(compgen -G "$tmp/run/sway-ipc.*" | tr '\n' ' ')
+  inner_up() { [ "$(compgen -G "$tmp/run/sway-ipc.*" | wc -l)" -ge 2 ] && [ "$(compgen -G "$tmp/run/wayland-*[0-9]" | wc -l)" -ge 2 ]; }
+  wait_for 10 "the inner sway's sockets" inner_up
+  for s in $(compgen -G "$tmp/run/sway-ipc.*"); do
+    [[ " $others " == *" $s "* ]] || SWAYSOCK=$s
+  done
+  for d in $(compgen -G "$tmp/run/wayland-*[0-9]"); do
+    [ "$(basename "$d")" = "$outer_display" ] || WAYLAND_DISPLAY=$(basename "$d")
+  done
+  export WAYLAND_DISPLAY SWAYSOCK
+  wait_for 10 "the inner sway answering" sway_cmd -t get_outputs
+  wait_for 10 "the inner sway's background" shows_background
+}
+
+# unplug_nested NAME: the outer sway closes the window that is the inner sway's output NAME.
+unplug_nested() {
+  WAYLAND_DISPLAY=$outer_display SWAYSOCK=$outer_sock sway_cmd "[title=\"- $1\$\"]" kill
+}
+
+shows_background() {
+  shot "$tmp/shots/bg.png" && pixels "$tmp/shots/bg.png" 1 | grep -qv ' background 0 '
+}
+
+# start_weston [pixman]: weston 10 on an Xvfb of the test's own (x11 backend, an 800x600
+# output; GL through Mesa's software renderer, or pixman when asked); exports WAYLAND_DISPLAY.
+# Screenshots with weston_shot, keys with xdotool into weston's window.
+start_weston() {
+  command -v weston >/dev/null || { echo "SKIP: weston is not installed"; exit 77; }
+  local file renderer=()
+  [ "${1:-}" = pixman ] && renderer=(--use-pixman)
+  file=$(mktemp "$tmp/display.XXXX")
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$file" 2>>"$tmp/xvfb.log" &
+  servers+=($!)
+  wait_for 10 "Xvfb on a free display" grep -q '^[0-9]' "$file"
+  DISPLAY=:$(head -n1 "$file")
+  export DISPLAY
+  printf '[core]\nidle-time=0\n[shell]\nbackground-color=0xff%s\npanel-position=none\n' "$bg" \
+    >"$tmp/weston.ini"
+  chmod 644 "$tmp/weston.ini"
+  spawn weston --backend=x11-backend.so "${renderer[@]}" --width=800 --height=600 \
+    --socket=wayland-weston --config="$tmp/weston.ini" >"$tmp/weston.log" 2>&1
+  servers+=($!)
+  WAYLAND_DISPLAY=wayland-weston
+  export WAYLAND_DISPLAY
+  wait_for 10 "weston's socket" socket_up wayland-weston
+  weston_window=""
+  find_weston() {
+    weston_window=$(xwininfo -root -tree 2>/dev/null | awk '/"Weston Compositor/ { print $1; exit }')
+    [ -n "$weston_window" ]
+  }
+  wait_for 10 "weston's window" find_weston
+  wait_for 10 "weston's background" weston_background
+}
+
+weston_shot() { xwd -silent -id "$weston_window" >"$1" 2>>"$tmp/xwd.log"; }
+weston_background() {
+  weston_shot "$tmp/shots/bg.xwd" && pixels "$tmp/shots/bg.xwd" 1 | grep -qv ' background 0 '
+}
+weston_shot_covered() { weston_shot "$1" && covered "$1"; }
+
+# weston_key PID: keys into weston's window until PID has ended; prints the milliseconds.
+weston_key() {
+  local pid=$1 start
+  start=$(now_ms)
+  xdotool mousemove --window "$weston_window" 400 300 2>>"$tmp/xdotool.log"
+  until ended "$pid"; do
+    [ $(($(now_ms) - start)) -lt 5000 ] || fail "a key: wlprobe still running after 5 s of keys"
+    xdotool key --window "$weston_window" a 2>>"$tmp/xdotool.log" || xdotool key a
+    for _ in 1 2 3 4 5; do
+      ended "$pid" && break
+      sleep 0.02
+    done
+  done
+  echo $(($(now_ms) - start))
+}
+
+# start_pointer: the seat gets a (virtual) pointer, so that sway's cursor commands reach clients
+# and a cursor is drawn. It lives until the test ends.
+start_pointer() {
+  spawn "$tmp/bin/wlpointer" >"$tmp/pointer.out" 2>&1
+  background+=($!)
+  wait_for 5 "a virtual pointer" grep -q '^pointer' "$tmp/pointer.out"
+}
+
+# start_probe [ARGS]: wlprobe in the background; its pid in $probe_pid, its output in
+# $tmp/probe.out.
+start_probe() {
+  : >"$tmp/probe.out"
+  spawn "$tmp/bin/wlprobe" "$@" >"$tmp/probe.out" 2>"$tmp/probe.err"
+  probe_pid=$!
+  background+=("$probe_pid")
+}
+
+covers() {  # covers N: the probe's last report lists N outputs
+  [ "$(grep '^outputs ' "$tmp/probe.out" | tail -n1)" = "outputs $1" ]
+}
+
+# wait_outputs N: the probe covers N outputs.
+wait_outputs() { wait_for 5 "wlprobe covering $1 output(s)" covers "$1"; }
+
+# probe_size NAME: the buffer size the probe last reported for that output.
+probe_size() {
+  grep "^output [0-9]* $1 " "$tmp/probe.out" | tail -n1 | awk '{print $4}'
+}
+
+# shot FILE [OUTPUT] [-c]: grim's screenshot of everything (or of one output), with the cursor
+# drawn in when -c.
+shot() {
+  local file=$1 out=() cursor=()
+  shift
+  for a in "$@"; do
+    case $a in
+      -c) cursor=(-c) ;;
+      *) out=(-o "$a") ;;
+    esac
+  done
+  as_user grim "${cursor[@]}" "${out[@]}" "$tmp/shots/grim.png" 2>>"$tmp/grim.log" &&
+    mv "$tmp/shots/grim.png" "$file"
+}
+
+# pixels FILE GRID [X Y W H]: wlpixels' report on a screenshot, against the background colour.
+pixels() {
+  local file=$1
+  shift
+  "$tmp/bin/wlpixels" "$file" "$bg" "$@"
+}
+
+# stat NAME: the number after NAME in wlpixels' report on standard input.
+stat() { awk -v k="$1" '{ for (i = 1; i < NF; ++i) if ($i == k) print $(i + 1) }'; }
+
+# covered FILE [X Y W H]: no background shows, and every cell of an 8x8 grid holds dots.
+covered() {
+  local file=$1
+  shift
+  pixels "$file" 8 "$@" >"$tmp/last-pixels"
+  grep -q ' background 0 lit [1-9][0-9]* empty-cells 0 ' "$tmp/last-pixels"
+}
+
+# shot_covered FILE [OUTPUT]: a screenshot taken now is covered.
+shot_covered() {
+  shot "$1" ${2:+"$2"} && covered "$1"
+}
+
+ended() {  # ended PID: the process has exited (a zombie not yet waited for counts)
+  [ ! -e "/proc/$1" ] || [ "$(cut -d' ' -f3 "/proc/$1/stat" 2>/dev/null)" = Z ]
+}
+
+# expect_exit PID SECONDS WHAT: the process ends within the time with status 0.
+expect_exit() {
+  local pid=$1 seconds=$2 what=$3 status
+  wait_for "$seconds" "$what ends wlprobe" ended "$pid"
+  wait "$pid"
+  status=$?
+  [ "$status" -eq 0 ] || fail "$what: exit status $status"
+}
+
+# still_running PID WHAT: the process has not ended.
+still_running() {
+  ended "$1" && fail "$2 ended wlprobe: $(tail -n1 "$tmp/probe.out")"
+  return 0
+}
+
+# key PID: strikes a key with wtype until PID has ended (a new virtual keyboard can miss its
+# first key: the client may not have it yet); prints the milliseconds from the first stroke to
+# the end.
+key() {
+  local pid=$1 start deadline
+  start=$(now_ms)
+  deadline=$((start + 5000))
+  until ended "$pid"; do
+    [ "$(now_ms)" -lt "$deadline" ] || fail "a key: wlprobe still running after 5 s of keys"
+    as_user wtype a 2>>"$tmp/wtype.log"
+    for _ in 1 2 3 4 5; do
+      ended "$pid" && break
+      sleep 0.02
+    done
+  done
+  echo $(($(now_ms) - start))
+}
+
+# keyboard_blink: a keyboard appears on the seat and goes again, without a key.
+keyboard_blink() { as_user wtype -s "${1:-20}" 2>>"$tmp/wtype.log"; }
+
+cursor_set() { sway_cmd seat - cursor set "$1" "$2"; }
+click() { sway_cmd seat - cursor press button1 && sway_cmd seat - cursor release button1; }
+# close_probe: what a user's close binding does to each of wlprobe's toplevels.
+close_probe() { sway_cmd '[app_id="stereosaver"]' kill; }
+add_output() { sway_cmd create_output; }
+resize_output() { sway_cmd output "$1" resolution "$2"; }

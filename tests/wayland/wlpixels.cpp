@@ -1,0 +1,131 @@
+// wlpixels: what a screenshot shows, for the Wayland tests. Reads a PNG (grim's) or an XWD dump
+// (xwd -root of an Xvfb) and prints, for a rectangle of it: its pixels, how many have the
+// background colour, how many are lit (not black), and how many cells of a grid over it hold no
+// lit pixel.
+//   wlpixels FILE BACKGROUND(RRGGBB) GRID [X Y W H]
+#include <png.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> rgb;  // 0xRRGGBB, row by row
+};
+
+[[noreturn]] void die(const std::string& why) {
+  std::fprintf(stderr, "wlpixels: %s\n", why.c_str());
+  std::exit(2);
+}
+
+Picture readPng(const char* path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path)) die(std::string(path) + ": " + image.message);
+  image.format = PNG_FORMAT_BGRA;  // little-endian 0xAARRGGBB words
+  Picture p;
+  p.width = int(image.width);
+  p.height = int(image.height);
+  p.rgb.resize(std::size_t(p.width) * std::size_t(p.height));
+  if (!png_image_finish_read(&image, nullptr, p.rgb.data(), 0, nullptr))
+    die(std::string(path) + ": " + image.message);
+  for (auto& v : p.rgb)
+    v &= 0xffffffu;
+  return p;
+}
+
+std::uint32_t be32(const std::vector<unsigned char>& d, std::size_t at) {
+  return std::uint32_t(d[at]) << 24 | std::uint32_t(d[at + 1]) << 16 |
+         std::uint32_t(d[at + 2]) << 8 | std::uint32_t(d[at + 3]);
+}
+
+int shiftOf(std::uint32_t mask) {
+  int s = 0;
+  while (mask && !(mask & 1)) {
+    mask >>= 1;
+    ++s;
+  }
+  return s;
+}
+
+// X window dumps of 32 bits per pixel, the only kind an Xvfb of depth 24 writes.
+Picture readXwd(const std::vector<unsigned char>& d) {
+  if (d.size() < 100) die("short XWD file");
+  const std::uint32_t header = be32(d, 0), width = be32(d, 16), height = be32(d, 20),
+                      order = be32(d, 28), bpp = be32(d, 44), pitch = be32(d, 48),
+                      red = be32(d, 56), green = be32(d, 60), blue = be32(d, 64),
+                      colours = be32(d, 76);
+  if (bpp != 32) die("XWD of " + std::to_string(bpp) + " bits per pixel");
+  const std::size_t start = header + std::size_t(colours) * 12;
+  if (d.size() < start + std::size_t(pitch) * height) die("truncated XWD file");
+  Picture p;
+  p.width = int(width);
+  p.height = int(height);
+  p.rgb.resize(std::size_t(width) * height);
+  const int rs = shiftOf(red), gs = shiftOf(green), bs = shiftOf(blue);
+  for (std::uint32_t y = 0; y < height; ++y) {
+    for (std::uint32_t x = 0; x < width; ++x) {
+      const std::size_t at = start + std::size_t(y) * pitch + std::size_t(x) * 4;
+      const std::uint32_t v = order == 0 ? std::uint32_t(d[at]) | std::uint32_t(d[at + 1]) << 8 |
+                                               std::uint32_t(d[at + 2]) << 16 |
+                                               std::uint32_t(d[at + 3]) << 24
+                                         : be32(d, at);
+      p.rgb[std::size_t(y) * width + x] =
+          ((v & red) >> rs) << 16 | ((v & green) >> gs) << 8 | ((v & blue) >> bs);
+    }
+  }
+  return p;
+}
+
+Picture read(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) die(std::string("cannot read ") + path);
+  std::vector<unsigned char> d((std::istreambuf_iterator<char>(in)), {});
+  if (d.size() >= 8 && d[0] == 0x89 && d[1] == 'P') return readPng(path);
+  return readXwd(d);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4 && argc != 8) die("usage: wlpixels FILE BACKGROUND(RRGGBB) GRID [X Y W H]");
+  const Picture p = read(argv[1]);
+  const std::uint32_t background = std::uint32_t(std::strtoul(argv[2], nullptr, 16));
+  const int grid = std::max(1, std::atoi(argv[3]));
+  int x0 = 0, y0 = 0, w = p.width, h = p.height;
+  if (argc == 8) {
+    x0 = std::atoi(argv[4]);
+    y0 = std::atoi(argv[5]);
+    w = std::atoi(argv[6]);
+    h = std::atoi(argv[7]);
+  }
+  if (x0 < 0 || y0 < 0 || w <= 0 || h <= 0 || x0 + w > p.width || y0 + h > p.height)
+    die("rectangle outside the " + std::to_string(p.width) + "x" + std::to_string(p.height) +
+        " picture");
+  long backgroundCount = 0, lit = 0;
+  std::vector<char> cellLit(std::size_t(grid) * std::size_t(grid), 0);
+  for (int y = y0; y < y0 + h; ++y) {
+    for (int x = x0; x < x0 + w; ++x) {
+      const std::uint32_t v = p.rgb[std::size_t(y) * std::size_t(p.width) + std::size_t(x)];
+      if (v == background) ++backgroundCount;
+      if (v != 0) {
+        ++lit;
+        cellLit[std::size_t((y - y0) * grid / h) * std::size_t(grid) +
+                std::size_t((x - x0) * grid / w)] = 1;
+      }
+    }
+  }
+  long empty = 0;
+  for (char c : cellLit)
+    empty += !c;
+  std::printf("size %dx%d pixels %ld background %ld lit %ld empty-cells %ld of %d\n", p.width,
+              p.height, long(w) * h, backgroundCount, lit, empty, grid * grid);
+}
