@@ -98,7 +98,7 @@ if(TARGET stereosaver AND TARGET xstress)
   add_executable(stereosaver-sanitized ${STEREO_SAVER_SOURCES} ${STEREO_X11_SOURCES}
     src/shell/x11_monitors.cpp)
   target_link_libraries(stereosaver-sanitized PRIVATE stereocore_sanitized stereocli_sanitized
-    ${STEREO_SAVER_LIBS} X11::Xrandr X11::Xinerama)
+    stereowayland ${STEREO_SAVER_LIBS} X11::Xrandr X11::Xinerama)
   # The changing screen takes long; it runs in make soak.
   # Also its pictures on two monitors, one of them switched off and on again.
   foreach(case IN ITEMS stress_resize:soak stress_copies:window monitors_saver:soak)

@@ -18,12 +18,13 @@ target_link_libraries(stereox11 PUBLIC stereomonitors X11::X11 X11::Xext)
 # server's own saver is held off (MIT-SCREEN-SAVER) and the monitor's power levels kept (DPMS).
 set(STEREO_SAVER_SOURCES
   src/app/saver_main.cpp
+  src/shell/wayland_form1.cpp
   src/shell/x11_form1.cpp
   src/shell/single_instance.cpp
   src/shell/x11_server_saver.cpp)
 set(STEREO_SAVER_LIBS X11::X11 X11::Xss X11::Xext)
 add_executable(stereosaver ${STEREO_SAVER_SOURCES})
-target_link_libraries(stereosaver PRIVATE stereox11 stereocli ${STEREO_SAVER_LIBS})
+target_link_libraries(stereosaver PRIVATE stereox11 stereowayland stereocli ${STEREO_SAVER_LIBS})
 
 # Converting the changed blocks for the screen is most of the saver's CPU time while it draws;
 # at -O3 the compiler turns the row loop into vector code (2.6 times faster on a full frame).

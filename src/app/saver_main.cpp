@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "app/command_line.hpp"
+#include "app/printable.hpp"
 #include "app/saver_options.hpp"
 #include "app/standard_streams.hpp"
 #include "shell/single_instance.hpp"
+#include "shell/wayland_form1.hpp"
 #include "shell/x11_form1.hpp"
 
 namespace {
@@ -43,23 +45,44 @@ int main(int argc, char** argv) {
   // Only the abstract-socket fallback has connections from later copies to answer.
   if (!instance.usesLockFiles()) std::thread([&instance] { instance.serveCheckers(); }).detach();
 
+  stereo::PictureOptions pictures;
+  pictures.scenes = options.scenes;
+  pictures.fixedSeed = stereo::testSeed();
+  stereo::LayoutOptions layout;
+  layout.periodMm = options.periodMm;
+  layout.dpi = options.dpi;
+
   struct sigaction action {};
   action.sa_handler = endAtOnce;
   sigemptyset(&action.sa_mask);
   for (const int s : {SIGTERM, SIGINT, SIGHUP})
     sigaction(s, &action, nullptr);
 
-  auto connection = stereo::X11Connection::open("stereosaver");
-  if (!connection) {
-    std::fputs("stereosaver: no display to run on (DISPLAY or WAYLAND_DISPLAY is not usable)\n",
-               stderr);
-    return 1;
+  // Wayland where a compositor answers (also when DISPLAY names its Xwayland), X11 elsewhere;
+  // SDL_VIDEODRIVER=x11 or =wayland, as programs built on SDL take it, asks for one of them.
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  const std::string asked = driver ? driver : "";
+  const bool x11Only = asked == "x11", waylandOnly = asked == "wayland";
+  const char* waylandDisplay = std::getenv("WAYLAND_DISPLAY");
+  const char* xDisplay = std::getenv("DISPLAY");
+  std::string reason;
+  if (!x11Only && ((waylandDisplay && *waylandDisplay) || waylandOnly)) {
+    stereo::wayland::Form1Options form;
+    form.pictures = pictures;
+    form.layout = layout;
+    if (auto form1 = stereo::wayland::Form1::open(form, reason)) form1->run();
   }
-  stereo::x11::Form1Options form;
-  form.pictures.scenes = options.scenes;
-  form.pictures.fixedSeed = stereo::testSeed();
-  form.layout.periodMm = options.periodMm;
-  form.layout.dpi = options.dpi;
-  stereo::x11::Form1 form1(*connection, form);
-  form1.run();
+  if (!waylandOnly && xDisplay && *xDisplay) {
+    if (auto connection = stereo::X11Connection::open("stereosaver")) {
+      stereo::x11::Form1Options form;
+      form.pictures = pictures;
+      form.layout = layout;
+      stereo::x11::Form1 form1(*connection, form);
+      form1.run();
+    }
+    reason = "cannot open X display " + stereo::printable(xDisplay);
+  }
+  std::fprintf(stderr, "stereosaver: no display to run on (%s)\n",
+               reason.empty() ? "DISPLAY or WAYLAND_DISPLAY is not usable" : reason.c_str());
+  return 1;
 }

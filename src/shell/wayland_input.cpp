@@ -105,7 +105,12 @@ void WaylandSeat::onPointerEnter(void* data, wl_pointer* pointer, std::uint32_t 
   // No cursor on our surfaces, on every enter: the compositor shows its own until told.
   wl_pointer_set_cursor(pointer, serial, nullptr, 0, 0);
   self->pointerFocus_ = surface;
+  self->enterSerial_ = serial;
   self->reportPosition(Report::entered, x, y);
+}
+
+void WaylandSeat::hideCursorAgain() {
+  if (pointer_ && pointerFocus_) wl_pointer_set_cursor(pointer_, enterSerial_, nullptr, 0, 0);
 }
 
 void WaylandSeat::onPointerLeave(void* data, wl_pointer*, std::uint32_t, wl_surface* surface) {

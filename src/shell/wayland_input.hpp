@@ -19,6 +19,9 @@ class WaylandSeat {
   WaylandSeat& operator=(const WaylandSeat&) = delete;
 
   std::uint32_t id() const { return id_; }
+  // The cursor hidden again where the pointer is on one of ours: a compositor may put its own
+  // back when an output comes or goes (sway does), sending no new enter.
+  void hideCursorAgain();
   // The surface is going away: the pointer is on none of ours until it enters one again.
   void forget(wl_surface* surface) {
     if (pointerFocus_ == surface) pointerFocus_ = nullptr;
@@ -66,6 +69,7 @@ class WaylandSeat {
   wl_keyboard* keyboard_ = nullptr;
   wl_pointer* pointer_ = nullptr;
   wl_surface* pointerFocus_ = nullptr;
+  std::uint32_t enterSerial_ = 0;  // of the pointer's last enter on one of ours
 };
 
 }  // namespace stereo

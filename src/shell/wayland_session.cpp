@@ -170,7 +170,11 @@ void WaylandSession::relist() {
                        !std::equal(infos.begin(), infos.end(), infos_.begin(), same);
   ready_ = std::move(ready);
   infos_ = std::move(infos);
-  if (changed) ++layout_;
+  if (changed) {
+    ++layout_;
+    for (const auto& seat : seats_)
+      seat->hideCursorAgain();
+  }
 }
 
 bool WaylandSession::locate(wl_surface* surface, std::size_t& index, int& scale) const {

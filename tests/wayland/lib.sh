@@ -72,6 +72,10 @@ mkdir -p "$tmp/bin" "$tmp/run" "$tmp/home" "$tmp/shots"
 chmod 755 "$tmp"
 cp "$bindir/wlprobe" "$bindir/wlpointer" "$bindir/wlpixels" "$tmp/bin/"
 [ -x "$bindir/wlfaulty" ] && cp "$bindir/wlfaulty" "$tmp/bin/"
+# The saver itself, for the tests of it.
+for program in stereosaver stereosaver-render; do
+  [ -x "$bindir/$program" ] && cp "$bindir/$program" "$tmp/bin/"
+done
 chmod 755 "$tmp/bin" "$tmp/bin/"*
 chmod 700 "$tmp/run"
 if [ "$(id -u)" -eq 0 ]; then

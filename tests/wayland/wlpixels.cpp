@@ -3,6 +3,8 @@
 // background colour, how many are lit (not black), and how many cells of a grid over it hold no
 // lit pixel.
 //   wlpixels FILE BACKGROUND(RRGGBB) GRID [X Y W H]
+//   wlpixels --same FILE X Y PICTURE.png: whether the screenshot holds the picture exactly, its
+//   top-left corner at (X, Y); says how many pixels differ (status 1 when any do)
 #include <png.h>
 
 #include <algorithm>
@@ -95,7 +97,34 @@ Picture read(const char* path) {
 
 }  // namespace
 
+int same(char** argv) {
+  const Picture shot = read(argv[2]);
+  const int x0 = std::atoi(argv[3]), y0 = std::atoi(argv[4]);
+  const Picture want = read(argv[5]);
+  long differ = 0;
+  int firstX = 0, firstY = 0;
+  for (int y = 0; y < want.height; ++y) {
+    for (int x = 0; x < want.width; ++x) {
+      const int sx = x0 + x, sy = y0 + y;
+      const bool inside = sx >= 0 && sy >= 0 && sx < shot.width && sy < shot.height;
+      if (inside && shot.rgb[std::size_t(sy) * std::size_t(shot.width) + std::size_t(sx)] ==
+                        want.rgb[std::size_t(y) * std::size_t(want.width) + std::size_t(x)]) {
+        continue;
+      }
+      if (differ++ == 0) {
+        firstX = x;
+        firstY = y;
+      }
+    }
+  }
+  std::printf("%ld of %ld pixels differ", differ, long(want.width) * want.height);
+  if (differ) std::printf(", the first at (%d, %d) of the picture", firstX, firstY);
+  std::printf("\n");
+  return differ ? 1 : 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 6 && std::string(argv[1]) == "--same") return same(argv);
   if (argc != 4 && argc != 8) die("usage: wlpixels FILE BACKGROUND(RRGGBB) GRID [X Y W H]");
   const Picture p = read(argv[1]);
   const std::uint32_t background = std::uint32_t(std::strtoul(argv[2], nullptr, 16));
