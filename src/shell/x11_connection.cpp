@@ -3,6 +3,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/Xrandr.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -37,8 +38,9 @@ X11Connection::X11Connection(Display* display) : display_(display) {
   protocols_[0] = XInternAtom(display_, "WM_DELETE_WINDOW", False);
   protocols_[1] = XInternAtom(display_, "_NET_WM_PING", False);
   int opcode = 0, event = 0, error = 0;
-  // Xwayland names itself with an extension of its own.
-  xwayland_ = XQueryExtension(display_, "XWAYLAND", &opcode, &event, &error);
+  // Xwayland names itself with an extension of its own (since Xwayland 23), and before that only
+  // in the names of its outputs.
+  xwayland_ = XQueryExtension(display_, "XWAYLAND", &opcode, &event, &error) || xwaylandOutputs();
   sharedMemory_ = XShmQueryExtension(display_);
 }
 
@@ -65,6 +67,22 @@ bool X11Connection::answeredPing(const XEvent& event) {
              reinterpret_cast<XEvent*>(&pong));
   XFlush(display_);
   return true;
+}
+
+bool X11Connection::xwaylandOutputs() const {
+  int event = 0, error = 0;
+  if (!XRRQueryExtension(display_, &event, &error)) return false;
+  XRRScreenResources* r = XRRGetScreenResourcesCurrent(display_, DefaultRootWindow(display_));
+  if (!r) return false;
+  bool found = false;
+  for (int k = 0; k < r->noutput && !found; ++k) {
+    if (XRROutputInfo* o = XRRGetOutputInfo(display_, r, r->outputs[k])) {
+      found = std::strncmp(o->name, "XWAYLAND", 8) == 0;
+      XRRFreeOutputInfo(o);
+    }
+  }
+  XRRFreeScreenResources(r);
+  return found;
 }
 
 X11Connection::~X11Connection() {

@@ -50,6 +50,7 @@ class X11Connection {
 
  private:
   explicit X11Connection(Display* display);
+  bool xwaylandOutputs() const;
   static int onError(Display* display, XErrorEvent* error);
 
   Display* display_;
