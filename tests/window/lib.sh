@@ -60,7 +60,7 @@ start_xvfb() {
 
 # start_saver: runs the saver in the background; its pid in $saver_pid.
 start_saver() {
-  "$saver" 2>>"$tmp/saver.err" &
+  "$saver" "$@" 2>>"$tmp/saver.err" &
   saver_pid=$!
   background+=("$saver_pid")
 }

@@ -9,7 +9,8 @@ start_xvfb 640x480
 socket_names
 for c in "lock files" sockets; do
   use_claim "$c"
-  start_saver
+  # A scene that stands soon, so that the next tick comes within a few seconds.
+  start_saver --scene 1
   first=$saver_pid
   saver_ready
   check_claim
