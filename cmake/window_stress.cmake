@@ -34,7 +34,8 @@ foreach(case IN ITEMS soak:300:soak:200 soak:60:window:20 copies:120:window resi
   endif()
   add_test(NAME ${test}
     COMMAND ${CMAKE_SOURCE_DIR}/tests/window/${script}.sh
-            $<TARGET_FILE:stereosaver> $<TARGET_FILE:xprobe> $<TARGET_FILE:xstress>)
+            $<TARGET_FILE:stereosaver> $<TARGET_FILE:xprobe> $<TARGET_FILE:xstress>
+            $<TARGET_FILE:stereosaver-render>)
   # 77: the machine cannot run this test (no Xorg, or not root for it).
   set_tests_properties(${test} PROPERTIES
     LABELS ${label} TIMEOUT ${timeout} SKIP_RETURN_CODE 77 ENVIRONMENT "${env}")

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The screen changes size while the saver runs (an X server with the dummy video driver, switched
-# between modes with xrandr -s): the window keeps covering the whole screen, and the next tick is
-# drawn at the new size: dots in every part of the screen, the guide dots where that size puts
-# them, no crash.
+# between modes with xrandr -s): the window keeps covering the whole screen, and the picture starts
+# afresh at the new size at once, pixel for pixel the renderer's at that size from its seed (so its
+# period and its guide dots are where that size puts them); no crash.
 source "$(dirname "$0")/lib.sh"
 xstress=$3
 if ! command -v Xorg >/dev/null || ! command -v xrandr >/dev/null ||
@@ -53,7 +53,10 @@ export DISPLAY=":$(head -n1 "$tmp/xorg.display")"
 
 # A pointer far from the corner would be moved by a smaller screen: a jump that ends the saver.
 xdotool mousemove 0 0
-start_saver
+render=$4
+# Tick k of picture p is seeded with 7 + 1000 p + k - 1, as the renderer seeds from --seed.
+export STEREOSAVER_TEST_SEED=7
+start_saver --scene 3
 saver_ready
 read -r x y w h override sw sh <"$tmp/window"
 [ "$x $y $w $h" = "0 0 $sw $sh" ] || fail "window at $x,$y size ${w}x$h on a ${sw}x$sh screen"
@@ -65,29 +68,25 @@ covered() {
   [ "$sw x $sh" = "$1 x $2" ] && [ "$x $y $w $h" = "0 0 $sw $sh" ]
 }
 
+# same_as W H SEED: a screenshot holds the renderer's scene 3 at WxH from SEED.
+same_as() {
+  xwd -root -silent >"$tmp/shot.xwd" &&
+    "$xprobe" same "$tmp/shot.xwd" 0 0 "$tmp/want.png" >"$tmp/same"
+}
+picture=0
 for mode in 1280x1024 640x480 1024x768; do
   width=${mode%x*}
   height=${mode#*x}
+  picture=$((picture + 1))
+  "$render" --scene 3 --seed $((7 + 1000 * picture)) --size "$mode" --out "$tmp/want.png" ||
+    fail "the renderer"
   xrandr -s "$mode" || fail "xrandr -s $mode"
+  t0=$(date +%s%N)
   wait_for 5 "the window covering the ${mode} screen" covered "$width" "$height"
-  # The tick after the one running when the screen changed is drawn at the new size.
-  "$xstress" nexttick 60 || fail "$mode: no tick drawn after the change"
+  wait_for 10 "$mode: the picture drawn afresh at the new size ($(cat "$tmp/same" 2>/dev/null))" \
+    same_as
+  echo "$mode: the window covers the screen, its picture the renderer's at the new size after $((($(date +%s%N) - t0) / 1000000)) ms"
   ended "$saver_pid" && fail "$mode: the saver ended"
-  covered "$width" "$height" || fail "$mode: the window no longer covers the screen"
-  xwd -root -silent >"$tmp/shot.xwd" || fail "xwd"
-  read -r shotw shoth fewest < <("$xstress" grid "$tmp/shot.xwd" 6)
-  [ "${shotw}x$shoth" = "$mode" ] || fail "$mode: screenshot is ${shotw}x$shoth"
-  [ "$fewest" -gt 50 ] || fail "$mode: a sixth of the screen holds only $fewest lit pixels"
-  # The three guide dots: at a third, a half and two thirds of the width, a hundredth down (a
-  # little further left after scene 2, whose period is a 6.1th of the width).
-  for k in 2 3 4; do
-    gx=$((width * k * 10 / 61))
-    gx1=$((width * k / 6))
-    gy=$((height / 100))
-    "$xstress" white "$tmp/shot.xwd" "$gx" "$gx1" "$gy" ||
-      fail "$mode: no guide dot between ($gx, $gy) and ($gx1, $gy)"
-  done
-  echo "$mode: window covers the screen, next tick drawn at the new size ($fewest lit pixels in the emptiest of 36 cells)"
 done
 kill -TERM "$saver_pid"
 expect_exit "$saver_pid" 3 "SIGTERM"
