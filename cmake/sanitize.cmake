@@ -99,9 +99,8 @@ if(TARGET stereosaver AND TARGET xstress)
     src/shell/x11_monitors.cpp)
   target_link_libraries(stereosaver-sanitized PRIVATE stereocore_sanitized stereocli_sanitized
     stereowayland ${STEREO_SAVER_LIBS} X11::Xrandr X11::Xinerama)
-  # The changing screen takes long; it runs in make soak.
   # Also its pictures on two monitors, one of them switched off and on again.
-  foreach(case IN ITEMS stress_resize:soak stress_copies:window monitors_saver:soak)
+  foreach(case IN ITEMS stress_resize:window stress_copies:window monitors_saver:window)
     string(REPLACE ":" ";" parts ${case})
     list(GET parts 0 script)
     list(GET parts 1 label)
