@@ -35,9 +35,10 @@ const char* const kModuleUsage =
     "                  picture per monitor\n"
     "  --dpi N         pixels per inch of every monitor, 20 to 1000, for --period-mm; 0, the\n"
     "                  default: each monitor's own size where it is plausible, else 96\n"
-    "  --scene LIST    comma-separated scene numbers 1..54; tick k draws element k and after\n"
-    "                  the last element the list starts over (the renderer repeats the last\n"
-    "                  one instead); without it every scene, at random\n"
+    "  --scene LIST    scene numbers 1..54 separated by commas, blanks beside them allowed\n"
+    "                  (\"3, 15\"); tick k draws element k and after the last element the list\n"
+    "                  starts over (the renderer repeats the last one instead); without it\n"
+    "                  every scene, at random\n"
     "  --fps           show frames per second and CPU load in the bottom-left corner\n"
     "  --delay N       accepted, as hosts pass it, and ignored: a picture is drawn at its own\n"
     "                  pace, dot by dot, which a delay between frames would change\n"
@@ -102,6 +103,24 @@ std::string parseSwitchableNumber(std::string_view text, double low, double high
   }
   value = v;
   return {};
+}
+
+// The scene list with the blanks around its items taken away: the settings dialog passes what a
+// user typed there, "3, 15" as well as "3,15".
+std::string withoutBlanks(std::string_view list) {
+  std::string out;
+  for (std::size_t start = 0;;) {
+    const std::size_t comma = list.find(',', start);
+    std::string_view item = list.substr(start, comma - start);
+    while (!item.empty() && (item.front() == ' ' || item.front() == '\t'))
+      item.remove_prefix(1);
+    while (!item.empty() && (item.back() == ' ' || item.back() == '\t'))
+      item.remove_suffix(1);
+    out += item;
+    if (comma == std::string_view::npos) return out;
+    out += ',';
+    start = comma + 1;
+  }
 }
 
 }  // namespace
@@ -197,7 +216,8 @@ std::string parseModuleOptions(const std::vector<std::string>& args, const char*
       if (!takeNumber(digits, 1'000'000'000, delay) || !digits.empty())
         return "delay " + quoted(use.value) + " is not a whole number of microseconds";
     } else if (opt == "--scene") {
-      if (std::string refusal = parseSceneList(use.value, o.scenes); !refusal.empty())
+      if (std::string refusal = parseSceneList(withoutBlanks(use.value), o.scenes);
+          !refusal.empty())
         return refusal;
     }
     // --install and --visual: nothing to do.

@@ -34,6 +34,8 @@ TEST(ModuleOptions, WindowIdWinsThenTheLastOfRootAndWindowThenTheEnvironment) {
       {{"--root", "--scene", "43,1"}, nullptr, ModuleTarget::root, 0, false, {43, 1}},
       {{"-scene=54", "-fps"}, nullptr, ModuleTarget::trial, 0, true, {54}},
       {{"-scene", "2", "--scene=3,4"}, nullptr, ModuleTarget::trial, 0, false, {3, 4}},
+      // As the settings dialog passes what was typed there.
+      {{"--scene", " 3, 15 ,\t7"}, nullptr, ModuleTarget::trial, 0, false, {3, 15, 7}},
       // A window of its own when asked for, over the host's; the last of --root and --window.
       {{"--window"}, nullptr, ModuleTarget::trial, 0, false},
       {{"-window"}, "0x400007", ModuleTarget::trial, 0, false},
@@ -182,6 +184,8 @@ TEST(ModuleOptions, RefusalsAreOneExactLine) {
        "window id '0' is not a decimal or 0x-hexadecimal number above 0"},
       {{"--scene", "0"}, nullptr, "scene '0' is not a number from 1 to 54"},
       {{"-scene="}, nullptr, "scene '' is not a number from 1 to 54"},
+      {{"-scene=1 5"}, nullptr, "scene '1 5' is not a number from 1 to 54"},
+      {{"-scene=3, ,4"}, nullptr, "scene '' is not a number from 1 to 54"},
       {{"--period-mm", "5"}, nullptr, "period (mm) '5' is not 0 (off) or 10 to 1000"},
       {{"--period-mm", "1000.5"}, nullptr, "period (mm) '1000.5' is not 0 (off) or 10 to 1000"},
       {{"--period-mm", "-60"}, nullptr, "period (mm) '-60' is not 0 (off) or 10 to 1000"},
