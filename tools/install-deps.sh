@@ -5,7 +5,8 @@ set -euo pipefail
 build=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libx11-dev
   libxext-dev libxrandr-dev libxinerama-dev)
 test=(xvfb xdotool x11-apps x11-utils libx11-dev libxfixes-dev libxdamage-dev libxtst-dev libxml2-utils man-db
-  xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils)
+  xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
+  xscreensaver xsecurelock xautolock xss-lock)
 
 wanted=("${build[@]}")
 case "${1:-build}" in
