@@ -10,10 +10,14 @@ source "$(dirname "$0")/host_lib.sh"
 skip_unless xsecurelock xdotool
 start_xvfb 800x600
 
+# XSECURELOCK_SAVER names a program without arguments: the options go into a script that execs
+# the module with them (so the module keeps the script's pid).
+printf '#!/bin/sh\nexec %s --scene 1 "$@"\n' "$module" >"$tmp/bin/saver_stereo"
+chmod 755 "$tmp/bin/saver_stereo"
 # Xvfb's composite overlay window shows nothing: xsecurelock then covers the screen the
 # traditional way.
 lock() {
-  env XSECURELOCK_SAVER="$module" XSECURELOCK_NO_COMPOSITE=1 \
+  env XSECURELOCK_SAVER="$tmp/bin/saver_stereo" XSECURELOCK_NO_COMPOSITE=1 \
     XSECURELOCK_SAVER_RESET_ON_AUTH_CLOSE=1 XSECURELOCK_AUTH_TIMEOUT=1 \
     XSECURELOCK_BLANK_TIMEOUT=-1 xsecurelock 2>>"$tmp/xsecurelock.log" &
   xsl_pid=$!
