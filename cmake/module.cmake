@@ -11,12 +11,25 @@ target_link_libraries(stereosaver-module PRIVATE stereox11 stereocli)
 # same files: each install rule adds what it puts in place to STEREO_INSTALLED_FILES.
 include(GNUInstallDirs)
 set(STEREO_XSCREENSAVER_CONFIG_DIR "${CMAKE_INSTALL_DATADIR}/xscreensaver/config" CACHE STRING
-    "Where XScreenSaver's settings dialog reads module descriptions")
+    "Where the module's description goes, under the prefix unless absolute")
 set(STEREO_PROGRAMS stereosaver stereosaver-module stereosaver-render)
 set(STEREO_INSTALLED_FILES)
 install(TARGETS ${STEREO_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES data/stereosaver-module.xml DESTINATION ${STEREO_XSCREENSAVER_CONFIG_DIR})
+# The description's last line carries the version.
+configure_file(data/stereosaver-module.xml stereosaver-module.xml @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/stereosaver-module.xml
+        DESTINATION ${STEREO_XSCREENSAVER_CONFIG_DIR})
 list(APPEND STEREO_INSTALLED_FILES ${STEREO_XSCREENSAVER_CONFIG_DIR}/stereosaver-module.xml)
+# An installed XScreenSaver reads descriptions from its own directory only: a copy goes there too,
+# found when installing (cmake/xscreensaver_dir.cmake), and make uninstall removes it.
+if(IS_ABSOLUTE "${STEREO_XSCREENSAVER_CONFIG_DIR}")
+  set(xml_installed "${STEREO_XSCREENSAVER_CONFIG_DIR}/stereosaver-module.xml")
+else()
+  set(xml_installed "\${CMAKE_INSTALL_PREFIX}/${STEREO_XSCREENSAVER_CONFIG_DIR}/stereosaver-module.xml")
+endif()
+install(CODE "include(\"${CMAKE_CURRENT_SOURCE_DIR}/cmake/xscreensaver_dir.cmake\")
+stereo_install_for_xscreensaver(\"${xml_installed}\")")
+set(STEREO_XSCREENSAVER_DIR_SCRIPT "${CMAKE_CURRENT_SOURCE_DIR}/cmake/xscreensaver_dir.cmake")
 foreach(program IN LISTS STEREO_PROGRAMS)
   configure_file(man/${program}.1.in man/${program}.1 @ONLY)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/man/${program}.1

@@ -1,4 +1,5 @@
-# The module's tests: its command line and its parser, its windows under Xvfb, and installing.
+# The module's tests: its command line and its parser, its windows and layouts under Xvfb, and
+# installing.
 add_executable(module_options_tests tests/window/module_options_test.cpp)
 target_link_libraries(module_options_tests PRIVATE stereocli GTest::gtest GTest::gtest_main)
 stereo_add_gtest(module_options module_options_tests unit)
@@ -9,11 +10,11 @@ add_test(NAME module_install COMMAND ${CMAKE_SOURCE_DIR}/tests/window/module_ins
                                      ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})
 set_tests_properties(module_cli module_install PROPERTIES LABELS window TIMEOUT 60)
 
-if(TARGET xprobe)
-  foreach(case IN ITEMS draws ends root)
+if(TARGET xprobe AND TARGET xstress)
+  foreach(case IN ITEMS draws ends root layout repaint)
     add_test(NAME module_${case}
       COMMAND ${CMAKE_SOURCE_DIR}/tests/window/module_${case}.sh
-              $<TARGET_FILE:stereosaver-module> $<TARGET_FILE:xprobe>)
+              $<TARGET_FILE:stereosaver-module> $<TARGET_FILE:xprobe> $<TARGET_FILE:xstress>)
     set_tests_properties(module_${case} PROPERTIES LABELS window TIMEOUT 60)
   endforeach()
 endif()

@@ -14,8 +14,9 @@
 
 namespace {
 
-// What a host sends to stop its module (SIGTERM), and an interrupt or hang-up of the terminal a
-// trial runs in: each ends the module at once, wherever it is.
+// What a host sends to stop its module (SIGTERM), xsecurelock's reset after its password prompt
+// closes (SIGUSR1: it starts the module afresh once it has ended), and an interrupt or hang-up of
+// the terminal a trial runs in: each ends the module at once with status 0, wherever it is.
 void endAtOnce(int) {
   _exit(0);
 }
@@ -42,7 +43,7 @@ int main(int argc, char** argv) {
   struct sigaction action {};
   action.sa_handler = endAtOnce;
   sigemptyset(&action.sa_mask);
-  for (const int s : {SIGTERM, SIGINT, SIGHUP})
+  for (const int s : {SIGTERM, SIGUSR1, SIGINT, SIGHUP})
     sigaction(s, &action, nullptr);
 
   // Hosts hand over X windows: there is no such thing on Wayland.
@@ -56,6 +57,6 @@ int main(int argc, char** argv) {
   }
   stereo::PictureOptions pictures;
   pictures.scenes = options.scenes;
-  stereo::x11::ModuleWindow window(*connection, options, pictures, stereo::LayoutOptions{});
+  stereo::x11::ModuleWindow window(*connection, options, pictures);
   window.run();
 }

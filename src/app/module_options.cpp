@@ -2,6 +2,7 @@
 #include "app/module_options.hpp"
 
 #include <charconv>
+#include <cstdio>
 #include <string_view>
 
 #include "app/command_line.hpp"
@@ -10,22 +11,39 @@
 namespace stereo {
 
 const char* const kModuleUsage =
-    "usage: stereosaver-module [--root | --window-id ID] [--fps] [--scene LIST]\n"
+    "usage: stereosaver-module [--root | --window | --window-id ID] [--geometry G]\n"
+    "                          [--period-mm MM] [--dpi N] [--scene LIST] [--fps]\n"
     "       stereosaver-module --help | --version\n"
     "\n"
     "Draws the saver's stereograms into a window it is given, as a screen saver host such as\n"
-    "XScreenSaver runs it: the window named by XSCREENSAVER_WINDOW, by --window-id, or the root\n"
-    "window with --root. Given none of these it opens a window of its own for trying it out\n"
-    "(q or Escape closes it). It ends on SIGTERM and when its window is destroyed. Options\n"
-    "may be written with one dash or two, a value also as --option=VALUE.\n"
+    "XScreenSaver or xsecurelock runs it: the window named by XSCREENSAVER_WINDOW, by\n"
+    "--window-id, or the root window with --root. Given none of these, or --window, it opens a\n"
+    "window of its own for trying it out (q or Escape closes it). It ends on SIGTERM or SIGUSR1\n"
+    "and when its window is destroyed. Options may be written with one dash or two, a value\n"
+    "also as --option=VALUE.\n"
     "\n"
     "  --root          draw on the root window (the host's window when XSCREENSAVER_WINDOW is\n"
     "                  set)\n"
+    "  --window        draw in a window of its own, also when XSCREENSAVER_WINDOW is set; the\n"
+    "                  last of --root and --window counts\n"
     "  --window-id ID  draw into the window ID, decimal or 0x-hexadecimal\n"
+    "  --geometry G    size and place of a window of its own: WxH, WxH+X+Y or +X+Y, X11 style\n"
+    "                  (-X and -Y measure from the right and bottom edges)\n"
+    "  --period-mm MM  cut each monitor into the fewest equal pictures whose pattern repeats\n"
+    "                  within MM millimetres, 10 to 1000 (at most the eyes' separation, about\n"
+    "                  60, to fuse them by looking through the screen); 0, the default: one\n"
+    "                  picture per monitor\n"
+    "  --dpi N         pixels per inch of every monitor, 20 to 1000, for --period-mm; 0, the\n"
+    "                  default: each monitor's own size where it is plausible, else 96\n"
+    "  --scene LIST    scene numbers 1..54 separated by commas, blanks beside them allowed\n"
+    "                  (\"3, 15\"); tick k draws element k and after the last element the list\n"
+    "                  starts over (the renderer repeats the last one instead); without it\n"
+    "                  every scene, at random\n"
     "  --fps           show frames per second and CPU load in the bottom-left corner\n"
-    "  --scene LIST    comma-separated scene numbers 1..54; tick k draws element k and after\n"
-    "                  the last element the list starts over (the renderer repeats the last\n"
-    "                  one instead); without it every scene, at random\n"
+    "  --delay N       accepted, as hosts pass it, and ignored: a picture is drawn at its own\n"
+    "                  pace, dot by dot, which a delay between frames would change\n"
+    "  --install       accepted and ignored: the module draws in its window's own visual and\n"
+    "  --visual V      colours, whatever a host asks for\n"
     "  --help          print this text\n"
     "  --version       print the version\n";
 
@@ -33,13 +51,77 @@ namespace {
 
 constexpr KnownOption kOptions[] = {
     {"--root"},
+    {"--window"},
     {"--window-id", true},
+    {"--geometry", true},
+    {"--period-mm", true},
+    {"--dpi", true},
     {"--fps"},
     {"--scene", true},
+    {"--delay", true},
+    {"--install"},
+    {"--visual", true},
     {"--help", false, true},
     {"-h", false, true},
     {"--version", false, true},
 };
+
+// A whole number 0..limit at the front of `text`, which it leaves after the digits. False when
+// there are no digits or the number is out of range.
+bool takeNumber(std::string_view& text, int limit, int& value) {
+  if (text.empty() || text[0] < '0' || text[0] > '9') return false;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || value > limit) return false;
+  text.remove_prefix(std::size_t(ptr - text.data()));
+  return true;
+}
+
+// A plain decimal number, digits with an optional fraction: no sign, exponent or spaces.
+bool parseDecimal(std::string_view text, double& value) {
+  std::size_t i = 0, digits = 0;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+    ++i, ++digits;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+      ++i, ++digits;
+  }
+  if (digits == 0 || i != text.size()) return false;
+  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && ptr == text.data() + text.size();
+}
+
+// "0", or a decimal number in [low, high]; the refusal names the option's quantity.
+std::string parseSwitchableNumber(std::string_view text, double low, double high, const char* what,
+                                  double& value) {
+  double v = 0;
+  if (!parseDecimal(text, v) || (v != 0 && (v < low || v > high))) {
+    char range[64];
+    std::snprintf(range, sizeof range, "0 (off) or %g to %g", low, high);
+    return std::string(what) + " " + quoted(text) + " is not " + range;
+  }
+  value = v;
+  return {};
+}
+
+// The scene list with the blanks around its items taken away: the settings dialog passes what a
+// user typed there, "3, 15" as well as "3,15".
+std::string withoutBlanks(std::string_view list) {
+  std::string out;
+  for (std::size_t start = 0;;) {
+    const std::size_t comma = list.find(',', start);
+    std::string_view item = list.substr(start, comma - start);
+    while (!item.empty() && (item.front() == ' ' || item.front() == '\t'))
+      item.remove_prefix(1);
+    while (!item.empty() && (item.back() == ' ' || item.back() == '\t'))
+      item.remove_suffix(1);
+    out += item;
+    if (comma == std::string_view::npos) return out;
+    out += ',';
+    start = comma + 1;
+  }
+}
 
 }  // namespace
 
@@ -59,13 +141,41 @@ bool parseWindowId(const std::string& text, std::uint32_t& id) {
   return true;
 }
 
+bool parseGeometry(const std::string& textIn, WindowGeometry& geometry) {
+  constexpr int kLimit = 32767;  // X's window sizes and positions are 16-bit
+  std::string_view text = textIn;
+  if (!text.empty() && text[0] == '=') text.remove_prefix(1);
+  WindowGeometry g;
+  if (!text.empty() && text[0] != '+' && text[0] != '-') {
+    if (!takeNumber(text, kLimit, g.width) || text.empty() || (text[0] != 'x' && text[0] != 'X'))
+      return false;
+    text.remove_prefix(1);
+    if (!takeNumber(text, kLimit, g.height) || g.width == 0 || g.height == 0) return false;
+  }
+  if (!text.empty()) {
+    g.hasPosition = true;
+    for (auto [offset, fromEnd] : {std::pair{&g.x, &g.xFromRight}, {&g.y, &g.yFromBottom}}) {
+      if (text.empty() || (text[0] != '+' && text[0] != '-')) return false;
+      *fromEnd = text[0] == '-';
+      text.remove_prefix(1);
+      if (!takeNumber(text, kLimit, *offset)) return false;
+    }
+    if (!text.empty()) return false;
+  }
+  if (g.width == 0 && !g.hasPosition) return false;
+  geometry = g;
+  return true;
+}
+
 std::string parseModuleOptions(const std::vector<std::string>& args, const char* envWindow,
                                ModuleOptions& o) {
   std::vector<OptionUse> uses;
   // The X conventions write options with one dash; both are taken.
   if (std::string refusal = readOptions(args, kOptions, true, uses); !refusal.empty())
     return refusal;
-  bool root = false, idGiven = false;
+  // The last of --root and --window: 0 neither, 1 root, 2 a window of its own.
+  int place = 0;
+  bool idGiven = false;
   for (const OptionUse& use : uses) {
     const std::string_view opt = use.option->name;
     if (opt == "--help" || opt == "-h") {
@@ -75,7 +185,9 @@ std::string parseModuleOptions(const std::vector<std::string>& args, const char*
       o.version = true;
       return {};
     } else if (opt == "--root") {
-      root = true;
+      place = 1;
+    } else if (opt == "--window") {
+      place = 2;
     } else if (opt == "--fps") {
       o.fps = true;
     } else if (opt == "--window-id") {
@@ -83,20 +195,47 @@ std::string parseModuleOptions(const std::vector<std::string>& args, const char*
         return "window id " + quoted(use.value) +
                " is not a decimal or 0x-hexadecimal number above 0";
       idGiven = true;
-    } else if (opt == "--scene") {
-      if (std::string refusal = parseSceneList(use.value, o.scenes); !refusal.empty())
+    } else if (opt == "--geometry") {
+      if (!parseGeometry(std::string(use.value), o.geometry))
+        return "geometry " + quoted(use.value) +
+               " is not WxH, WxH+X+Y or +X+Y (sizes 1 to 32767, offsets up to 32767)";
+    } else if (opt == "--period-mm") {
+      if (std::string refusal = parseSwitchableNumber(use.value, kMinPeriodMm, kMaxPeriodMm,
+                                                      "period (mm)", o.layout.periodMm);
+          !refusal.empty())
         return refusal;
+    } else if (opt == "--dpi") {
+      if (std::string refusal =
+              parseSwitchableNumber(use.value, kMinDpi, kMaxDpi, "dpi", o.layout.dpi);
+          !refusal.empty())
+        return refusal;
+    } else if (opt == "--delay") {
+      // Ignored, but a host's or user's typo is still worth a word.
+      std::string_view digits = use.value;
+      int delay = 0;
+      if (!takeNumber(digits, 1'000'000'000, delay) || !digits.empty())
+        return "delay " + quoted(use.value) + " is not a whole number of microseconds";
+    } else if (opt == "--scene") {
+      if (std::string refusal = parseSceneList(withoutBlanks(use.value), o.scenes);
+          !refusal.empty())
+        return refusal;
+    }
+    // --install and --visual: nothing to do.
+  }
+  const bool hostWindow = envWindow && *envWindow;
+  if (hostWindow && !idGiven && place != 2) {
+    if (!parseWindowId(envWindow, o.windowId)) {
+      return "XSCREENSAVER_WINDOW=" + quoted(envWindow) + " is not a window id";
     }
   }
   if (idGiven) {
     o.target = ModuleTarget::foreign;
-  } else if (envWindow && *envWindow) {
-    if (!parseWindowId(envWindow, o.windowId)) {
-      return "XSCREENSAVER_WINDOW=" + quoted(envWindow) + " is not a window id";
-    }
+  } else if (place == 2) {
+    o.target = ModuleTarget::trial;
+  } else if (hostWindow) {
     o.target = ModuleTarget::foreign;
   } else {
-    o.target = root ? ModuleTarget::root : ModuleTarget::trial;
+    o.target = place == 1 ? ModuleTarget::root : ModuleTarget::trial;
   }
   return {};
 }

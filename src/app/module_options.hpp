@@ -1,10 +1,13 @@
-// The module's command line and environment: which window it draws into, whether it shows its
-// frame rate, and which scenes it draws.
+// The module's command line and environment: which window it draws into, how its pictures are
+// laid out, whether it shows its frame rate, which scenes it draws, and the options hosts pass by
+// convention.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "shell/core_layout.hpp"
 
 namespace stereo {
 
@@ -14,26 +17,48 @@ enum class ModuleTarget {
   root,     // the screen's root window
 };
 
+// X11 geometry, [=][WxH][{+-}X{+-}Y]: the size and place asked for the trial window.
+struct WindowGeometry {
+  int width = 0, height = 0;  // 0 when no size is given
+  bool hasPosition = false;
+  // The distance from the left (or, when xFromRight, the right) edge of the screen to the same
+  // edge of the window; "-0" is flush right, which is why the sign is kept apart.
+  int x = 0, y = 0;
+  bool xFromRight = false, yFromBottom = false;
+};
+
 struct ModuleOptions {
   ModuleTarget target = ModuleTarget::trial;
   std::uint32_t windowId = 0;  // foreign only
   bool fps = false;
   std::vector<int> scenes;  // tick k draws element k, starting over after the last; empty: all
+  LayoutOptions layout;     // 0 and 0: one picture per monitor, each monitor's own size
+  WindowGeometry geometry;  // trial only
   bool help = false;
   bool version = false;
 };
 
+// The bounds of --period-mm and --dpi (0 switches either off).
+inline constexpr double kMinPeriodMm = 10, kMaxPeriodMm = 1000;
+inline constexpr double kMinDpi = 20, kMaxDpi = 1000;
+
 // Parses the arguments after the program name and the value of XSCREENSAVER_WINDOW (null when it
-// is not set). --window-id wins over the environment, which wins over --root: a host may add
-// --window-id to a command that says --root, and XScreenSaver's own window is its "root".
-// Options take one dash or two, a value after "=" or as the next argument; --help and --version
-// win over everything else. Returns the refusal (one line, no newline), empty when usable.
+// is not set). --window-id wins over everything; then the last of --window and --root decides,
+// --window being a window of its own and --root the host's window when XSCREENSAVER_WINDOW names
+// one (XScreenSaver's window is its module's "root") and the root window when not; with neither,
+// XSCREENSAVER_WINDOW, else a window of its own. Options take one dash or two, a value after "="
+// or as the next argument; --help and --version win over everything else. Returns the refusal
+// (one line, no newline), empty when usable.
 std::string parseModuleOptions(const std::vector<std::string>& args, const char* envWindow,
                                ModuleOptions& options);
 
 // A window id as the X conventions write it: decimal, or hexadecimal after 0x. False for
 // anything else, zero included.
 bool parseWindowId(const std::string& text, std::uint32_t& id);
+
+// X11 geometry as above, strictly: sizes 1..32767, offsets 0..32767, nothing left over, at least a
+// size or a position. False (geometry untouched) for anything else.
+bool parseGeometry(const std::string& text, WindowGeometry& geometry);
 
 extern const char* const kModuleUsage;
 

@@ -51,19 +51,56 @@ std::vector<Monitor> partsOnMonitors(Display* d, Window w, int width, int height
   return parts;
 }
 
+// A window of its own is one picture, whatever monitors it spans; its physical size is in
+// proportion to the monitor it covers most, so that a period in mm comes out right on it.
+Monitor wholeWindow(Display* d, Window w, int width, int height) {
+  Monitor whole{"window", 0, 0, width, height, 0, 0};
+  long most = 0;
+  for (const Monitor& part : partsOnMonitors(d, w, width, height)) {
+    if (long(part.width) * part.height <= most || part.width <= 0) continue;
+    most = long(part.width) * part.height;
+    whole.mmWidth = int(double(part.mmWidth) * width / part.width + 0.5);
+    whole.mmHeight = part.height > 0 ? int(double(part.mmHeight) * height / part.height + 0.5) : 0;
+  }
+  return whole;
+}
+
+// The trial window's rectangle on the screen for a geometry, X11 style: a negative offset
+// measures from the right or bottom edge; without a position it goes to the top-left corner
+// (where a window manager may place it as it likes).
+XSizeHints trialPlace(Display* d, int screen, const WindowGeometry& g) {
+  XSizeHints h{};
+  h.width = g.width > 0 ? g.width : 960;
+  h.height = g.height > 0 ? g.height : 540;
+  h.flags = (g.width > 0 ? USSize : PSize) | PWinGravity;
+  h.win_gravity = NorthWestGravity;
+  if (g.hasPosition) {
+    h.flags |= USPosition;
+    h.x = g.xFromRight ? DisplayWidth(d, screen) - h.width - g.x : g.x;
+    h.y = g.yFromBottom ? DisplayHeight(d, screen) - h.height - g.y : g.y;
+    static constexpr int kGravity[2][2] = {{NorthWestGravity, SouthWestGravity},
+                                           {NorthEastGravity, SouthEastGravity}};
+    h.win_gravity = kGravity[g.xFromRight][g.yFromBottom];
+  }
+  return h;
+}
+
 }  // namespace
 
 ModuleWindow::ModuleWindow(X11Connection& connection, const ModuleOptions& options,
-                           const PictureOptions& pictures, const LayoutOptions& layout)
-    : X11Screen(connection, pictures), target_(options.target), layout_(layout) {
+                           const PictureOptions& pictures)
+    : X11Screen(connection, pictures), target_(options.target), layout_(options.layout) {
   Display* d = display_;
   if (target_ == ModuleTarget::trial) {
     const int s = DefaultScreen(d);
     XSetWindowAttributes a{};
     a.background_pixel = BlackPixel(d, s);
     a.event_mask = KeyPressMask | ExposureMask | StructureNotifyMask;
-    window_ = XCreateWindow(d, RootWindow(d, s), 0, 0, 960, 540, 0, CopyFromParent, InputOutput,
-                            CopyFromParent, CWBackPixel | CWEventMask, &a);
+    XSizeHints place = trialPlace(d, s, options.geometry);
+    window_ = XCreateWindow(d, RootWindow(d, s), place.x, place.y, unsigned(place.width),
+                            unsigned(place.height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                            CWBackPixel | CWEventMask, &a);
+    XSetWMNormalHints(d, window_, &place);
     XStoreName(d, window_, "stereosaver");
     XClassHint cls{const_cast<char*>("stereosaver-module"), const_cast<char*>("Stereosaver")};
     XSetClassHint(d, window_, &cls);
@@ -93,11 +130,12 @@ ModuleWindow::ModuleWindow(X11Connection& connection, const ModuleOptions& optio
 }
 
 void ModuleWindow::layOut() {
-  // A window of its own is one picture; a host's window (or the root) one per monitor it covers,
+  // A window of its own is one picture; a host's window (or the root) one per monitor it covers;
   // each cut further for the period when asked.
   const std::vector<Monitor> parts =
-      target_ == ModuleTarget::trial ? std::vector<Monitor>{{"window", 0, 0, width_, height_, 0, 0}}
-                                     : partsOnMonitors(display_, window_, width_, height_);
+      target_ == ModuleTarget::trial
+          ? std::vector<Monitor>{wholeWindow(display_, window_, width_, height_)}
+          : partsOnMonitors(display_, window_, width_, height_);
   std::vector<PictureSpec> specs;
   for (const PictureRect& p : layoutPictures(parts, layout_))
     specs.push_back({0, PixelRect{p.x, p.y, p.x + p.width, p.y + p.height}});
@@ -118,6 +156,15 @@ void ModuleWindow::afterShow(std::size_t k, bool changed) {
   if (changed) fps_->frameShown();
   // Drawn again over whatever changed beneath it.
   if (changed && int(k) == clock_.pictureAt(0, 0, height_ - 1)) drawFps();
+}
+
+void ModuleWindow::repaint(const PixelRect& r) {
+  for (std::size_t k = 0; k < clock_.size(); ++k) {
+    const PixelRect at = clock_.picture(k).spec().rect;
+    const PixelRect part{std::max(r.x0, at.x0) - at.x0, std::max(r.y0, at.y0) - at.y0,
+                         std::min(r.x1, at.x1) - at.x0, std::min(r.y1, at.y1) - at.y0};
+    if (part.x0 < part.x1 && part.y0 < part.y1) putNow(k, part);
+  }
 }
 
 void ModuleWindow::drawFps() {
@@ -171,7 +218,11 @@ void ModuleWindow::handle(XEvent& event, bool) {
       }
       return;
     case Expose:
-      if (event.xexpose.window == window_ && event.xexpose.count == 0) showAgain(0);
+      // At once, also while a picture stands: the next frame may be seconds away.
+      if (event.xexpose.window == window_) {
+        repaint(PixelRect{event.xexpose.x, event.xexpose.y, event.xexpose.x + event.xexpose.width,
+                          event.xexpose.y + event.xexpose.height});
+      }
       return;
     default:
       return;

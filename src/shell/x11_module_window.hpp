@@ -20,7 +20,7 @@ class ModuleWindow final : public X11Screen {
   // Adopts or opens the window and shows it black. Ends the program with status 1 (one line on
   // stderr) when there is no such window.
   ModuleWindow(X11Connection& connection, const ModuleOptions& options,
-               const PictureOptions& pictures, const LayoutOptions& layout);
+               const PictureOptions& pictures);
 
  private:
   void handle(XEvent& event, bool picturesRunning) override;
@@ -31,6 +31,8 @@ class ModuleWindow final : public X11Screen {
 
   // The pictures for the window's size and the monitors it covers.
   void layOut();
+  // What the pictures show in the rectangle r of the window, put there again now.
+  void repaint(const PixelRect& r);
   // The frame-rate corner drawn again over the picture beneath it.
   void drawFps();
   [[noreturn]] void endModule();

@@ -15,7 +15,7 @@ fail() {
 }
 
 "$module" --help >"$tmp/out" 2>"$tmp/err" || fail "--help: status $?"
-grep -q -- '--window-id' "$tmp/out" && [ ! -s "$tmp/err" ] || fail "--help printed: $(cat "$tmp/out" "$tmp/err")"
+grep -q -- '--period-mm' "$tmp/out" && [ ! -s "$tmp/err" ] || fail "--help printed: $(cat "$tmp/out" "$tmp/err")"
 for form in --version -version; do
   "$module" --root "$form" >"$tmp/out" 2>"$tmp/err" || fail "$form: status $?"
   [ "$(cat "$tmp/out")" = "stereosaver-module $version" ] && [ ! -s "$tmp/err" ] ||
@@ -45,10 +45,17 @@ refused 2 "window id zero" -- --window-id 0
 refused 2 "window id negative" -- -window-id -5
 refused 2 "window id not a number, after =" -- --window-id=12ab
 refused 2 "scene out of range" -- -scene=55
+refused 2 "period below 10 mm" -- --root --period-mm 5
+refused 2 "dpi above 1000" -- --root -dpi=2000
+refused 2 "geometry without a height" -- --geometry 640
+refused 2 "delay not a number" -- -root -delay soon
+refused 2 "visual without a value" -- -root -visual
 refused 2 "XSCREENSAVER_WINDOW not a number" XSCREENSAVER_WINDOW=screen -- --root
 refused 2 "XSCREENSAVER_WINDOW holding an escape sequence" XSCREENSAVER_WINDOW=$'\e[2J\e]0;x\a' --
 [ "$(cat "$tmp/err")" = "stereosaver-module: XSCREENSAVER_WINDOW='\x1b[2J\x1b]0;x\x07' is not a window id" ] ||
   fail "the escape sequence was not escaped: $(od -c "$tmp/err")"
 refused 1 "no display" -- --root
+refused 1 "no display, with what hosts pass by convention" -- -root -delay 20000 -install \
+  -visual default -window -geometry 320x200+10-10 --period-mm 60 --dpi 96
 refused 1 "no display for the trial window" --
 echo "module_cli: ok"

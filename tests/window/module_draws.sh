@@ -8,7 +8,7 @@ start_xvfb 640x480
 id=$("$xprobe" create 120 90 320 240) || fail "no host window"
 windows=$("$xprobe" toplevels)
 
-# The decimal form of the id, as XScreenSaver writes it.
+# The decimal form of the id, as xsecurelock writes it (XScreenSaver writes 0x-hexadecimal).
 XSCREENSAVER_WINDOW=$((id)) start_module --fps
 wait_for 15 "dots in the host's window" dots_in 120 90 320 240
 [ "$outside" -eq 0 ] || fail "$outside pixels drawn outside the host's window"

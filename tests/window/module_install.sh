@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # make install's files, installed under a temporary DESTDIR: the three programs, the module's
-# XScreenSaver settings file, which parses and names the installed module, and a manual page for
-# each program that man renders without complaint, the version in its footer. Then make
-# uninstall's script, with the same prefix and DESTDIR: none of those files is left, and a file
-# of someone else's beside them stays.
+# XScreenSaver settings file, which parses, names the installed module and offers only values it
+# accepts, and a manual page for each program that man renders without complaint, the version in
+# its footer. Then make uninstall's script, with the same prefix and DESTDIR: none of those files
+# is left, and a file of someone else's beside them stays. Staged, nothing goes where an installed
+# XScreenSaver reads settings files (a stand-in here, first on PATH): the install says what to
+# copy there instead. Installed for real under a prefix of its own, the file goes there too, and
+# uninstall removes it; with no XScreenSaver at all the install says so.
 #   module_install.sh BUILD VERSION
 set -u
 build=$1
@@ -15,8 +18,21 @@ fail() {
   exit 1
 }
 
-DESTDIR=$tmp/root cmake --install "$build" --prefix /usr/local >"$tmp/log" 2>&1 ||
+cmake=$(command -v cmake)
+# An XScreenSaver of the test's own, found before any real one: its dialog's directory is
+# share/xscreensaver/config beside its bin.
+xss=$tmp/xss
+mkdir -p "$xss/bin" "$xss/share/xscreensaver/config"
+printf '#!/bin/sh\n' >"$xss/bin/xscreensaver-settings"
+chmod +x "$xss/bin/xscreensaver-settings"
+export PATH=$xss/bin:$PATH
+dialog_dir=$xss/share/xscreensaver/config
+
+DESTDIR=$tmp/root "$cmake" --install "$build" --prefix /usr/local >"$tmp/log" 2>&1 ||
   fail "install: $(cat "$tmp/log")"
+[ -z "$(ls -A "$dialog_dir")" ] || fail "a staged install put $(ls "$dialog_dir") in XScreenSaver's directory"
+grep -qF -- "-- XScreenSaver's settings dialog reads only $dialog_dir: once installed, copy /usr/local/share/xscreensaver/config/stereosaver-module.xml there" "$tmp/log" ||
+  fail "a staged install did not say what to copy: $(grep -v Installing "$tmp/log")"
 prefix=$tmp/root/usr/local
 for p in stereosaver stereosaver-module stereosaver-render; do
   [ -x "$prefix/bin/$p" ] || fail "no program $p"
@@ -39,19 +55,39 @@ xml=$prefix/share/xscreensaver/config/stereosaver-module.xml
 xmllint --noout "$xml" || fail "the settings file does not parse"
 name=$(xmllint --xpath 'string(/screensaver/@name)' "$xml")
 [ -n "$name" ] && [ -x "$prefix/bin/$name" ] || fail "the settings file names '$name', not installed"
-# The conventional settings, the root window and the frame rate, and the scenes to draw: a text
-# that starts empty, which the dialog passes as no argument at all.
+# The conventional settings, the root window and the frame rate; the scenes to draw: a text
+# that starts empty, which the dialog passes as no argument at all; the period and dpi as choices,
+# the first of each passing nothing, each other one a value the module takes.
 args=$(xmllint --xpath '//@arg | //@arg-set' "$xml" | sed -n 's/^ *arg[a-z-]*="\(.*\)"$/\1/p' |
   sort -u | tr '\n' ' ')
-[ "$args" = "--fps --root --scene % " ] || fail "the settings file passes: $args"
+[ "$args" = "--dpi 110 --dpi 140 --dpi 160 --dpi 220 --dpi 96 --fps --period-mm 30 --period-mm 40 --period-mm 50 --period-mm 60 --root --scene % " ] ||
+  fail "the settings file passes: $args"
 [ "$(xmllint --xpath 'count(//string[@arg="--scene %" and not(@default)])' "$xml")" = 1 ] ||
   fail "the scene setting is not a string that starts empty"
+for id in period dpi; do
+  [ "$(xmllint --xpath "count(//select[@id='$id']/option[1][not(@arg-set)])" "$xml")" = 1 ] &&
+    [ "$(xmllint --xpath "count(//select[@id='$id']/option[not(@arg-set)])" "$xml")" = 1 ] ||
+    fail "the $id choice does not start with the one that passes nothing"
+done
+for value in $(xmllint --xpath '//option/@arg-set' "$xml" | sed -n 's/^ *arg-set="\(.*\)"$/\1/p' | tr ' ' '='); do
+  env -u DISPLAY "$prefix/bin/$name" --root "$value" 2>"$tmp/err"
+  grep -q 'no X display' "$tmp/err" || fail "the module refuses the setting $value: $(cat "$tmp/err")"
+done
+# Short paragraphs (the dialog's window grows to the widest line of the first and the last), the
+# last one naming the version.
+description=$(xmllint --xpath 'string(//_description)' "$xml" | sed 's/^[[:space:]]*$//')
+paragraphs=$(awk 'BEGIN {RS = ""} END {print NR}' <<<"$description")
+[ "$paragraphs" -ge 3 ] || fail "the description has $paragraphs paragraphs"
+first=$(awk 'BEGIN {RS = ""} NR == 1 {gsub(/\n/, " "); print}' <<<"$description")
+last=$(awk 'BEGIN {RS = ""} {gsub(/\n/, " "); p = $0} END {print p}' <<<"$description")
+[ "${#first}" -le 72 ] && [ "${#last}" -le 72 ] || fail "first or last paragraph too long: '$first' '$last'"
+[ "$last" = "From stereosaver $version." ] || fail "the description ends '$last'"
 installed=$(cd "$tmp/root" && find . ! -type d | sort)
 echo "installed: $(tr '\n' ' ' <<<"$installed")"
 
 mkdir -p "$prefix/share/man/man1"
 touch "$prefix/bin/someone-else" "$prefix/share/man/man1/someone-else.1"
-DESTDIR=$tmp/root cmake -DPREFIX=/usr/local -P "$build/uninstall.cmake" >"$tmp/log" 2>&1 ||
+DESTDIR=$tmp/root "$cmake" -DPREFIX=/usr/local -P "$build/uninstall.cmake" >"$tmp/log" 2>&1 ||
   fail "uninstall: $(cat "$tmp/log")"
 left=$(cd "$tmp/root" && find . ! -type d | sort | tr '\n' ' ')
 [ "$left" = "./usr/local/bin/someone-else ./usr/local/share/man/man1/someone-else.1 " ] ||
@@ -59,4 +95,21 @@ left=$(cd "$tmp/root" && find . ! -type d | sort | tr '\n' ' ')
 [ "$(grep -c '^-- Removed: ' "$tmp/log")" -eq "$(wc -l <<<"$installed")" ] ||
   fail "uninstall said: $(cat "$tmp/log")"
 echo "uninstall removed: $(sed -n "s|^-- Removed: $tmp/root||p" "$tmp/log" | tr '\n' ' ')"
+
+# Installed for real, under a prefix of its own: a copy for XScreenSaver, and uninstall takes it.
+"$cmake" --install "$build" --prefix "$tmp/prefix" >"$tmp/log" 2>&1 || fail "install: $(cat "$tmp/log")"
+cmp -s "$tmp/prefix/share/xscreensaver/config/stereosaver-module.xml" "$dialog_dir/stereosaver-module.xml" ||
+  fail "no copy where XScreenSaver reads it: $(grep -v Installing "$tmp/log")"
+echo "installed: $(grep "XScreenSaver" "$tmp/log")"
+"$cmake" -DPREFIX="$tmp/prefix" -P "$build/uninstall.cmake" >"$tmp/log" 2>&1 || fail "uninstall: $(cat "$tmp/log")"
+[ -z "$(ls -A "$dialog_dir")" ] || fail "uninstall left $(ls "$dialog_dir") in XScreenSaver's directory"
+[ -z "$(find "$tmp/prefix" ! -type d)" ] || fail "uninstall left $(find "$tmp/prefix" ! -type d)"
+grep -qx -- "-- Removed: $dialog_dir/stereosaver-module.xml" "$tmp/log" || fail "uninstall said: $(cat "$tmp/log")"
+
+# No XScreenSaver on PATH at all: what to do once there is one.
+PATH=$tmp/none "$cmake" --install "$build" --prefix "$tmp/bare" >"$tmp/log" 2>&1 ||
+  fail "install: $(cat "$tmp/log")"
+grep -qF -- "-- XScreenSaver is not installed: once it is, copy $tmp/bare/share/xscreensaver/config/stereosaver-module.xml into" "$tmp/log" ||
+  fail "without XScreenSaver the install said: $(grep -v Installing "$tmp/log")"
+echo "without XScreenSaver: $(grep "XScreenSaver" "$tmp/log")"
 echo "module_install: ok"
