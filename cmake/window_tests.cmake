@@ -27,7 +27,7 @@ include(cmake/server_saver_tests.cmake)
 
 # One picture per monitor: the saver on real servers with several monitors and screens, its
 # pictures compared pixel for pixel with the renderer's.
-foreach(case IN ITEMS monitors_saver monitors_layouts)
+foreach(case IN ITEMS monitors_saver monitors_layouts repaint)
   add_test(NAME window_${case}
     COMMAND ${CMAKE_SOURCE_DIR}/tests/window/${case}.sh $<TARGET_FILE:stereosaver>
             $<TARGET_FILE:xprobe> $<TARGET_FILE:xstress> $<TARGET_FILE:stereosaver-render>)

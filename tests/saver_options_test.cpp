@@ -47,15 +47,13 @@ TEST(SaverOptions, EachLineGivesItsScenesOrItsRefusal) {
       {{"--period-mm", "50"}, "", {}, false, false, 50},
       {{"--period-mm=42.5", "--dpi=110"}, "", {}, false, false, 42.5, 110},
       {{"--period-mm", "0", "--dpi", "0"}, "", {}},
-      {{"--period-mm", "9"}, "period '9' is not 0 (off) or a number of mm from 10 to 1000", {}},
-      {{"--period-mm", "1001"},
-       "period '1001' is not 0 (off) or a number of mm from 10 to 1000",
-       {}},
-      {{"--period-mm", "-50"}, "period '-50' is not 0 (off) or a number of mm from 10 to 1000", {}},
-      {{"--period-mm", "5e1"}, "period '5e1' is not 0 (off) or a number of mm from 10 to 1000", {}},
-      {{"--period-mm="}, "period '' is not 0 (off) or a number of mm from 10 to 1000", {}},
-      {{"--dpi", "19"}, "dpi '19' is not 0 (the monitors' own) or a number from 20 to 1000", {}},
-      {{"--dpi", "nan"}, "dpi 'nan' is not 0 (the monitors' own) or a number from 20 to 1000", {}},
+      {{"--period-mm", "9"}, "period (mm) '9' is not 0 (off) or 10 to 1000", {}},
+      {{"--period-mm", "1001"}, "period (mm) \'1001\' is not 0 (off) or 10 to 1000", {}},
+      {{"--period-mm", "-50"}, "period (mm) \'-50\' is not 0 (off) or 10 to 1000", {}},
+      {{"--period-mm", "5e1"}, "period (mm) \'5e1\' is not 0 (off) or 10 to 1000", {}},
+      {{"--period-mm="}, "period (mm) \'\' is not 0 (off) or 10 to 1000", {}},
+      {{"--dpi", "19"}, "dpi \'19\' is not 0 (the monitors\' own) or 20 to 1000", {}},
+      {{"--dpi", "nan"}, "dpi \'nan\' is not 0 (the monitors\' own) or 20 to 1000", {}},
   };
   for (const SaverCase& c : cases) {
     SaverOptions o;

@@ -2,6 +2,7 @@
 #include "app/command_line.hpp"
 
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -102,23 +103,32 @@ std::string parseSceneList(std::string_view text, std::vector<int>& scenes) {
 
 namespace {
 
-// A number 0 or from lo to hi, as --period-mm and --dpi take it: digits with at most one point.
-bool parseZeroOrWithin(std::string_view text, double lo, double hi, double& value) {
-  if (text.empty() || text.size() > 16) return false;
-  bool point = false;
-  for (const char c : text) {
-    if (c == '.' && !point) {
-      point = true;
-    } else if (c < '0' || c > '9') {
-      return false;
-    }
+// A plain decimal number, digits with an optional fraction: no sign, exponent or spaces.
+bool parseDecimal(std::string_view text, double& value) {
+  std::size_t i = 0, digits = 0;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+    ++i, ++digits;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+      ++i, ++digits;
   }
+  if (digits == 0 || i != text.size()) return false;
+  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && ptr == text.data() + text.size();
+}
+
+// "0", or a decimal number in [low, high]; the refusal names the quantity and what 0 means.
+std::string parseZeroOr(std::string_view text, double low, double high, const char* what,
+                        const char* zero, double& value) {
   double v = 0;
-  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (ec != std::errc() || ptr != text.data() + text.size()) return false;
-  if (v != 0 && (v < lo || v > hi)) return false;
+  if (!parseDecimal(text, v) || (v != 0 && (v < low || v > high))) {
+    char range[96];
+    std::snprintf(range, sizeof range, "0 (%s) or %g to %g", zero, low, high);
+    return std::string(what) + " " + quoted(text) + " is not " + range;
+  }
   value = v;
-  return true;
+  return {};
 }
 
 }  // namespace
@@ -133,13 +143,11 @@ std::uint32_t testSeed() {
 }
 
 std::string parsePeriodMm(std::string_view text, double& mm) {
-  if (parseZeroOrWithin(text, 10, 1000, mm)) return {};
-  return "period " + quoted(text) + " is not 0 (off) or a number of mm from 10 to 1000";
+  return parseZeroOr(text, 10, 1000, "period (mm)", "off", mm);
 }
 
 std::string parseDpi(std::string_view text, double& dpi) {
-  if (parseZeroOrWithin(text, 20, 1000, dpi)) return {};
-  return "dpi " + quoted(text) + " is not 0 (the monitors' own) or a number from 20 to 1000";
+  return parseZeroOr(text, 20, 1000, "dpi", "the monitors' own", dpi);
 }
 
 }  // namespace stereo

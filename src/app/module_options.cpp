@@ -77,34 +77,6 @@ bool takeNumber(std::string_view& text, int limit, int& value) {
   return true;
 }
 
-// A plain decimal number, digits with an optional fraction: no sign, exponent or spaces.
-bool parseDecimal(std::string_view text, double& value) {
-  std::size_t i = 0, digits = 0;
-  while (i < text.size() && text[i] >= '0' && text[i] <= '9')
-    ++i, ++digits;
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
-      ++i, ++digits;
-  }
-  if (digits == 0 || i != text.size()) return false;
-  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return ec == std::errc() && ptr == text.data() + text.size();
-}
-
-// "0", or a decimal number in [low, high]; the refusal names the option's quantity.
-std::string parseSwitchableNumber(std::string_view text, double low, double high, const char* what,
-                                  double& value) {
-  double v = 0;
-  if (!parseDecimal(text, v) || (v != 0 && (v < low || v > high))) {
-    char range[64];
-    std::snprintf(range, sizeof range, "0 (off) or %g to %g", low, high);
-    return std::string(what) + " " + quoted(text) + " is not " + range;
-  }
-  value = v;
-  return {};
-}
-
 // The scene list with the blanks around its items taken away: the settings dialog passes what a
 // user typed there, "3, 15" as well as "3,15".
 std::string withoutBlanks(std::string_view list) {
@@ -200,15 +172,10 @@ std::string parseModuleOptions(const std::vector<std::string>& args, const char*
         return "geometry " + quoted(use.value) +
                " is not WxH, WxH+X+Y or +X+Y (sizes 1 to 32767, offsets up to 32767)";
     } else if (opt == "--period-mm") {
-      if (std::string refusal = parseSwitchableNumber(use.value, kMinPeriodMm, kMaxPeriodMm,
-                                                      "period (mm)", o.layout.periodMm);
-          !refusal.empty())
+      if (std::string refusal = parsePeriodMm(use.value, o.layout.periodMm); !refusal.empty())
         return refusal;
     } else if (opt == "--dpi") {
-      if (std::string refusal =
-              parseSwitchableNumber(use.value, kMinDpi, kMaxDpi, "dpi", o.layout.dpi);
-          !refusal.empty())
-        return refusal;
+      if (std::string refusal = parseDpi(use.value, o.layout.dpi); !refusal.empty()) return refusal;
     } else if (opt == "--delay") {
       // Ignored, but a host's or user's typo is still worth a word.
       std::string_view digits = use.value;

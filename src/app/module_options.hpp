@@ -39,8 +39,6 @@ struct ModuleOptions {
 };
 
 // The bounds of --period-mm and --dpi (0 switches either off).
-inline constexpr double kMinPeriodMm = 10, kMaxPeriodMm = 1000;
-inline constexpr double kMinDpi = 20, kMaxDpi = 1000;
 
 // Parses the arguments after the program name and the value of XSCREENSAVER_WINDOW (null when it
 // is not set). --window-id wins over everything; then the last of --window and --root decides,

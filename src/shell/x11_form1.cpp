@@ -255,9 +255,12 @@ void Form1::handle(XEvent& event, bool picturesRunning) {
       if (grabRetry_ != FrameClock::kNever) grabInput();
       return;
     case Expose:
-      if (event.xexpose.count == 0) {
-        for (std::size_t k = 0; k < outputs_.size(); ++k)
-          if (outputs_[k].window == event.xexpose.window) showAgain(int(k));
+      // At once, also while a picture stands: the next frame may be seconds away.
+      for (std::size_t k = 0; k < outputs_.size(); ++k) {
+        if (outputs_[k].window != event.xexpose.window) continue;
+        repaint(int(k),
+                PixelRect{event.xexpose.x, event.xexpose.y, event.xexpose.x + event.xexpose.width,
+                          event.xexpose.y + event.xexpose.height});
       }
       return;
     default:

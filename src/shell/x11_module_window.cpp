@@ -158,15 +158,6 @@ void ModuleWindow::afterShow(std::size_t k, bool changed) {
   if (changed && int(k) == clock_.pictureAt(0, 0, height_ - 1)) drawFps();
 }
 
-void ModuleWindow::repaint(const PixelRect& r) {
-  for (std::size_t k = 0; k < clock_.size(); ++k) {
-    const PixelRect at = clock_.picture(k).spec().rect;
-    const PixelRect part{std::max(r.x0, at.x0) - at.x0, std::max(r.y0, at.y0) - at.y0,
-                         std::min(r.x1, at.x1) - at.x0, std::min(r.y1, at.y1) - at.y0};
-    if (part.x0 < part.x1 && part.y0 < part.y1) putNow(k, part);
-  }
-}
-
 void ModuleWindow::drawFps() {
   const int k = clock_.pictureAt(0, 0, height_ - 1);
   if (k < 0) return;
@@ -220,7 +211,8 @@ void ModuleWindow::handle(XEvent& event, bool) {
     case Expose:
       // At once, also while a picture stands: the next frame may be seconds away.
       if (event.xexpose.window == window_) {
-        repaint(PixelRect{event.xexpose.x, event.xexpose.y, event.xexpose.x + event.xexpose.width,
+        repaint(0,
+                PixelRect{event.xexpose.x, event.xexpose.y, event.xexpose.x + event.xexpose.width,
                           event.xexpose.y + event.xexpose.height});
       }
       return;

@@ -31,8 +31,6 @@ class ModuleWindow final : public X11Screen {
 
   // The pictures for the window's size and the monitors it covers.
   void layOut();
-  // What the pictures show in the rectangle r of the window, put there again now.
-  void repaint(const PixelRect& r);
   // The frame-rate corner drawn again over the picture beneath it.
   void drawFps();
   [[noreturn]] void endModule();

@@ -80,12 +80,14 @@ void X11Screen::addDamage(std::size_t k, const PixelRect& r) {
   if (!s.whole) s.damage.push_back(r);
 }
 
-void X11Screen::showAgain(int output) {
+void X11Screen::repaint(int output, const PixelRect& r) {
   for (std::size_t k = 0; k < clock_.size(); ++k) {
-    if (clock_.picture(k).spec().output != output) continue;
-    Shown& s = shownOf(clock_.picture(k));
-    s.whole = true;
-    s.damage.clear();
+    const PictureSpec& spec = clock_.picture(k).spec();
+    if (spec.output != output) continue;
+    const PixelRect at = spec.rect;
+    const PixelRect part{std::max(r.x0, at.x0) - at.x0, std::max(r.y0, at.y0) - at.y0,
+                         std::min(r.x1, at.x1) - at.x0, std::min(r.y1, at.y1) - at.y0};
+    if (!part.empty()) putNow(k, part);
   }
 }
 

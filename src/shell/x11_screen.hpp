@@ -51,8 +51,10 @@ class X11Screen : public FrameClock::Screen {
   int addOutput(Window window);
   // The pictures now; each new one is shown black at once.
   void setLayout(const std::vector<PictureSpec>& specs);
-  // Every picture of an output shown whole again (after an exposure), at the next flush.
-  void showAgain(int output);
+  // What the images hold of the rectangle r of an output's window (in its coordinates) put into
+  // it now, also while pictures stand or draw: after an exposure the next frame may be seconds
+  // away.
+  void repaint(int output, const PixelRect& r);
   // The image of picture k and a rectangle of it to put at the next flush (for what the front
   // end draws over a picture, such as the module's frame rate).
   X11Image& imageOf(std::size_t k);
