@@ -18,3 +18,11 @@ if(TARGET xprobe AND TARGET xstress)
     set_tests_properties(module_${case} PROPERTIES LABELS window TIMEOUT 60)
   endforeach()
 endif()
+
+# The module on two monitors (Xorg's dummy driver): its pictures compared with the renderer's.
+if(TARGET xprobe AND TARGET xstress)
+  add_test(NAME module_monitors
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/window/monitors_module.sh $<TARGET_FILE:stereosaver-module>
+            $<TARGET_FILE:xprobe> $<TARGET_FILE:xstress> $<TARGET_FILE:stereosaver-render>)
+  set_tests_properties(module_monitors PROPERTIES LABELS window TIMEOUT 60 SKIP_RETURN_CODE 77)
+endif()

@@ -57,6 +57,7 @@ int main(int argc, char** argv) {
   }
   stereo::PictureOptions pictures;
   pictures.scenes = options.scenes;
+  pictures.fixedSeed = stereo::testSeed();
   stereo::x11::ModuleWindow window(*connection, options, pictures);
   window.run();
 }
