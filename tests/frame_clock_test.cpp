@@ -74,7 +74,7 @@ std::vector<std::uint32_t> pixelsOf(Picture& p) {
   return {s.pixels(), s.pixels() + std::size_t(s.width()) * std::size_t(s.height())};
 }
 
-PictureSpec spec(int output, int x, int y, int w, int h) {
+PicturePlace place(int output, int x, int y, int w, int h) {
   return {output, PixelRect{x, y, x + w, y + h}};
 }
 
@@ -84,7 +84,7 @@ TEST(FrameClock, EachPictureIsWhatTheRendererDrawsFromItsSeed) {
   options.scenes = {3, 15, 46};
   options.fixedSeed = 7;
   FrameClock clock(screen, options);
-  clock.setLayout({spec(0, 0, 0, 160, 90), spec(0, 160, 0, 96, 120), spec(1, 0, 0, 61, 33)});
+  clock.setLayout({place(0, 0, 0, 160, 90), place(0, 160, 0, 96, 120), place(1, 0, 0, 61, 33)});
   // A tiled field, a strip field and a falling overlay that reads the surface back, and the
   // first of them again: stopped once every picture has finished its fourth tick.
   screen.goOn = [&] {
@@ -108,7 +108,7 @@ TEST(FrameClock, PicturesDrawInStepOneFrameOfDrawingTimeAtATime) {
   PictureOptions options;
   options.scenes = {1};
   FrameClock clock(screen, options);
-  clock.setLayout({spec(0, 0, 0, 320, 180), spec(0, 320, 0, 200, 200)});
+  clock.setLayout({place(0, 0, 0, 320, 180), place(0, 320, 0, 200, 200)});
   const std::int64_t start = screen.now();
   std::vector<std::int64_t> flushTimes;
   screen.goOn = [&] {
@@ -140,7 +140,7 @@ TEST(FrameClock, APictureStandsUntilItsTimerAndNothingRunsMeanwhile) {
   PictureOptions options;
   options.scenes = {1};
   FrameClock clock(screen, options);
-  clock.setLayout({spec(0, 0, 0, 120, 80)});
+  clock.setLayout({place(0, 0, 0, 120, 80)});
   std::vector<std::int64_t> waits;
   const std::int64_t start = screen.now();
   screen.goOn = [&] {
@@ -166,7 +166,7 @@ TEST(FrameClock, AChangedLayoutStartsAfreshOnlyThePicturesItChanges) {
   PictureOptions options;
   options.scenes = {46};  // a long tick, so that both are in the middle of it at the change
   FrameClock clock(screen, options);
-  clock.setLayout({spec(0, 0, 0, 200, 150), spec(1, 0, 0, 200, 150)});
+  clock.setLayout({place(0, 0, 0, 200, 150), place(1, 0, 0, 200, 150)});
   const std::int64_t start = screen.now();
   bool changed = false;
   std::uint64_t keptBefore = 0;
@@ -174,7 +174,7 @@ TEST(FrameClock, AChangedLayoutStartsAfreshOnlyThePicturesItChanges) {
     if (!changed && screen.now() - start > 3'000'000'000) {
       changed = true;
       keptBefore = clock.picture(0).surface().charged();
-      clock.setLayout({spec(0, 0, 0, 200, 150), spec(1, 0, 0, 300, 100)});
+      clock.setLayout({place(0, 0, 0, 200, 150), place(1, 0, 0, 300, 100)});
     }
   };
   screen.goOn = [&] { return screen.now() - start < 4'000'000'000; };

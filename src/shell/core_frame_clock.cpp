@@ -21,12 +21,12 @@ std::uint64_t nextBoundary(std::uint64_t charged) {
 
 }  // namespace
 
-Picture::Picture(FrameClock& clock, std::uint64_t id, const PictureSpec& spec,
+Picture::Picture(FrameClock& clock, std::uint64_t id, const PicturePlace& place,
                  std::uint32_t seedBase, std::int64_t now)
     : clock_(clock),
       id_(id),
-      spec_(spec),
-      surface_(spec.rect.x1 - spec.rect.x0, spec.rect.y1 - spec.rect.y0, kTwipsPerPixel),
+      place_(place),
+      surface_(place.rect.x1 - place.rect.x0, place.rect.y1 - place.rect.y0, kTwipsPerPixel),
       state_(std::make_unique<SaverState>()),
       nextSeed_(seedBase),
       fixedSeeds_(clock.options().fixedSeed != 0),
@@ -123,13 +123,13 @@ FrameClock::~FrameClock() {
   ::close(wakeFd_);
 }
 
-void FrameClock::setLayout(const std::vector<PictureSpec>& specs) {
+void FrameClock::setLayout(const std::vector<PicturePlace>& places) {
   std::vector<std::unique_ptr<Picture>> next;
-  next.reserve(specs.size());
+  next.reserve(places.size());
   const std::int64_t now = screen_.now();
-  for (const PictureSpec& spec : specs) {
+  for (const PicturePlace& place : places) {
     auto same = std::find_if(pictures_.begin(), pictures_.end(),
-                             [&](const auto& p) { return p && p->spec() == spec; });
+                             [&](const auto& p) { return p && p->place() == place; });
     if (same != pictures_.end()) {
       next.push_back(std::move(*same));
       continue;
@@ -137,7 +137,7 @@ void FrameClock::setLayout(const std::vector<PictureSpec>& specs) {
     const std::uint32_t base = options_.fixedSeed != 0
                                    ? options_.fixedSeed + PictureOptions::kSeedStride * created_
                                    : created_;
-    next.push_back(std::make_unique<Picture>(*this, created_, spec, base, now));
+    next.push_back(std::make_unique<Picture>(*this, created_, place, base, now));
     ++created_;
   }
   // Those left over end here, each where it stands.
@@ -146,7 +146,7 @@ void FrameClock::setLayout(const std::vector<PictureSpec>& specs) {
 
 int FrameClock::pictureAt(int output, int x, int y) const {
   for (std::size_t k = 0; k < pictures_.size(); ++k) {
-    const PictureSpec& s = pictures_[k]->spec();
+    const PicturePlace& s = pictures_[k]->place();
     if (s.output == output && x >= s.rect.x0 && x < s.rect.x1 && y >= s.rect.y0 && y < s.rect.y1)
       return int(k);
   }

@@ -24,10 +24,10 @@ namespace stereo {
 
 // Where a picture lies: on which output (an X screen, a Wayland output, a host's window) and
 // where on it, in that output's pixels.
-struct PictureSpec {
+struct PicturePlace {
   int output = 0;
   PixelRect rect;
-  bool operator==(const PictureSpec& o) const {
+  bool operator==(const PicturePlace& o) const {
     return output == o.output && rect.x0 == o.rect.x0 && rect.y0 == o.rect.y0 &&
            rect.x1 == o.rect.x1 && rect.y1 == o.rect.y1;
   }
@@ -53,7 +53,7 @@ class Picture final : public Host {
  public:
   static constexpr double kTwipsPerPixel = 15.0;
 
-  Picture(FrameClock& clock, std::uint64_t id, const PictureSpec& spec, std::uint32_t seedBase,
+  Picture(FrameClock& clock, std::uint64_t id, const PicturePlace& place, std::uint32_t seedBase,
           std::int64_t now);
   ~Picture() override;
   Picture(const Picture&) = delete;
@@ -61,7 +61,7 @@ class Picture final : public Host {
 
   // Never the same for two pictures of one clock.
   std::uint64_t id() const { return id_; }
-  const PictureSpec& spec() const { return spec_; }
+  const PicturePlace& place() const { return place_; }
   // Only while the picture is stopped, which is whenever the clock's Screen is called.
   FramebufferSurface& surface() { return surface_; }
   ScaleMode unit() const { return surface_.scaleMode(); }
@@ -95,7 +95,7 @@ class Picture final : public Host {
 
   FrameClock& clock_;
   std::uint64_t id_;
-  PictureSpec spec_;
+  PicturePlace place_;
   FramebufferSurface surface_;
   std::unique_ptr<SaverState> state_;
   std::uint32_t nextSeed_;
@@ -144,10 +144,10 @@ class FrameClock {
   FrameClock(const FrameClock&) = delete;
   FrameClock& operator=(const FrameClock&) = delete;
 
-  // The pictures to show, in order. A picture whose spec is unchanged goes on; any other starts
+  // The pictures to show, in order. A picture whose place is unchanged goes on; any other starts
   // afresh (its old one ends where it stands), its first tick 10 ms from now. Call from between()
   // or before run().
-  void setLayout(const std::vector<PictureSpec>& specs);
+  void setLayout(const std::vector<PicturePlace>& places);
 
   std::size_t size() const { return pictures_.size(); }
   Picture& picture(std::size_t k) { return *pictures_[k]; }

@@ -64,13 +64,13 @@ void Form1::layOut() {
   layoutStale_ = false;
   // Each output is a space of its own: its pictures are laid out for it alone (two outputs of
   // one size are not clones of each other).
-  std::vector<PictureSpec> specs;
+  std::vector<PicturePlace> places;
   for (const WaylandOutputInfo& o : session_->outputs()) {
     const Monitor monitor{o.name, 0, 0, o.width, o.height, o.widthMm, o.heightMm};
     for (const PictureRect& p : layoutPictures({monitor}, layout_))
-      specs.push_back({int(o.id), PixelRect{p.x, p.y, p.x + p.width, p.y + p.height}});
+      places.push_back({int(o.id), PixelRect{p.x, p.y, p.x + p.width, p.y + p.height}});
   }
-  clock_.setLayout(specs);
+  clock_.setLayout(places);
   // An output that is new, or new in size, has a new canvas: it is shown whole for a second.
   // (sway 1.7 can miss damage on an output it has only just made, and leave it unpainted.)
   std::vector<Shown> shown;
@@ -92,7 +92,7 @@ std::int64_t Form1::now() const {
 }
 
 void Form1::show(std::size_t, Picture& picture) {
-  const int k = indexOf(std::uint32_t(picture.spec().output));
+  const int k = indexOf(std::uint32_t(picture.place().output));
   if (k < 0) return;
   // While the compositor has not shown the last commit, the changes stay in the surface's
   // blocks for a later frame.
@@ -102,7 +102,7 @@ void Form1::show(std::size_t, Picture& picture) {
     return;
   }
   FramebufferSurface& surface = picture.surface();
-  const int x0 = picture.spec().rect.x0, y0 = picture.spec().rect.y0;
+  const int x0 = picture.place().rect.x0, y0 = picture.place().rect.y0;
   auto* origin = reinterpret_cast<std::uint8_t*>(canvas->pixels) +
                  std::size_t(y0) * std::size_t(canvas->pitch) + std::size_t(x0) * 4;
   const bool whole =

@@ -118,7 +118,7 @@ Window Form1::makeWindow(int screen, int x, int y, int width, int height) {
 }
 
 void Form1::layOut() {
-  std::vector<PictureSpec> specs;
+  std::vector<PicturePlace> places;
   std::vector<Cover> covers;
   monitors_.clear();
   for (int s = 0; s < ScreenCount(display_); ++s) {
@@ -163,7 +163,7 @@ void Form1::layOut() {
       for (const Cover& c : mine) {
         const bool onIt = managed_ ? (c.x == m.x && c.y == m.y) : true;
         if (!onIt) continue;
-        specs.push_back(
+        places.push_back(
             {c.output, PixelRect{p.x - c.x, p.y - c.y, p.x - c.x + p.width, p.y - c.y + p.height}});
         break;
       }
@@ -176,7 +176,7 @@ void Form1::layOut() {
     if (!kept) XDestroyWindow(display_, outputs_[std::size_t(old.output)].window);
   }
   covers_ = std::move(covers);
-  setLayout(specs);
+  setLayout(places);
 }
 
 void Form1::grabInput() {

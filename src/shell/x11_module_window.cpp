@@ -136,10 +136,10 @@ void ModuleWindow::layOut() {
       target_ == ModuleTarget::trial
           ? std::vector<Monitor>{wholeWindow(display_, window_, width_, height_)}
           : partsOnMonitors(display_, window_, width_, height_);
-  std::vector<PictureSpec> specs;
+  std::vector<PicturePlace> places;
   for (const PictureRect& p : layoutPictures(parts, layout_))
-    specs.push_back({0, PixelRect{p.x, p.y, p.x + p.width, p.y + p.height}});
-  setLayout(specs);
+    places.push_back({0, PixelRect{p.x, p.y, p.x + p.width, p.y + p.height}});
+  setLayout(places);
 }
 
 std::int64_t ModuleWindow::nextTimer() const {
@@ -161,7 +161,7 @@ void ModuleWindow::afterShow(std::size_t k, bool changed) {
 void ModuleWindow::drawFps() {
   const int k = clock_.pictureAt(0, 0, height_ - 1);
   if (k < 0) return;
-  const PixelRect origin = clock_.picture(std::size_t(k)).spec().rect;
+  const PixelRect origin = clock_.picture(std::size_t(k)).place().rect;
   X11Image& image = imageOf(std::size_t(k));
   const auto local = [&](PixelRect r) {
     r.x0 = std::clamp(r.x0 - origin.x0, 0, image.width());

@@ -47,8 +47,8 @@ int X11Screen::addOutput(Window window) {
   return int(outputs_.size()) - 1;
 }
 
-void X11Screen::setLayout(const std::vector<PictureSpec>& specs) {
-  clock_.setLayout(specs);
+void X11Screen::setLayout(const std::vector<PicturePlace>& places) {
+  clock_.setLayout(places);
   // The images of pictures that ended go with them.
   for (auto it = shown_.begin(); it != shown_.end();) {
     bool kept = false;
@@ -63,7 +63,7 @@ void X11Screen::setLayout(const std::vector<PictureSpec>& specs) {
 X11Screen::Shown& X11Screen::shownOf(Picture& picture) {
   auto [it, made] = shown_.try_emplace(picture.id());
   if (made) {
-    const Output& o = outputs_[std::size_t(picture.spec().output)];
+    const Output& o = outputs_[std::size_t(picture.place().output)];
     // Black, and put whole at the next flush: a new picture never shows what was there before.
     it->second.image = std::make_unique<X11Image>(
         connection_, o.visual, o.depth, picture.surface().width(), picture.surface().height());
@@ -82,9 +82,9 @@ void X11Screen::addDamage(std::size_t k, const PixelRect& r) {
 
 void X11Screen::repaint(int output, const PixelRect& r) {
   for (std::size_t k = 0; k < clock_.size(); ++k) {
-    const PictureSpec& spec = clock_.picture(k).spec();
-    if (spec.output != output) continue;
-    const PixelRect at = spec.rect;
+    const PicturePlace& place = clock_.picture(k).place();
+    if (place.output != output) continue;
+    const PixelRect at = place.rect;
     const PixelRect part{std::max(r.x0, at.x0) - at.x0, std::max(r.y0, at.y0) - at.y0,
                          std::min(r.x1, at.x1) - at.x0, std::min(r.y1, at.y1) - at.y0};
     if (!part.empty()) putNow(k, part);
@@ -97,8 +97,8 @@ std::int64_t X11Screen::now() const {
 
 void X11Screen::putNow(std::size_t k, const PixelRect& r) {
   Picture& p = clock_.picture(k);
-  const Output& o = outputs_[std::size_t(p.spec().output)];
-  shownOf(p).image->put(o.window, o.gc, r, p.spec().rect.x0 + r.x0, p.spec().rect.y0 + r.y0);
+  const Output& o = outputs_[std::size_t(p.place().output)];
+  shownOf(p).image->put(o.window, o.gc, r, p.place().rect.x0 + r.x0, p.place().rect.y0 + r.y0);
   XSync(display_, False);
 }
 
@@ -124,8 +124,8 @@ void X11Screen::flush() {
   for (std::size_t k = 0; k < clock_.size(); ++k) {
     Picture& p = clock_.picture(k);
     Shown& s = shownOf(p);
-    const Output& o = outputs_[std::size_t(p.spec().output)];
-    const int x0 = p.spec().rect.x0, y0 = p.spec().rect.y0;
+    const Output& o = outputs_[std::size_t(p.place().output)];
+    const int x0 = p.place().rect.x0, y0 = p.place().rect.y0;
     if (s.whole) {
       s.whole = false;
       s.image->put(o.window, o.gc, PixelRect{0, 0, s.image->width(), s.image->height()}, x0, y0);

@@ -22,7 +22,7 @@ class X11Screen : public FrameClock::Screen {
   [[noreturn]] void run();
 
  protected:
-  // A window pictures are shown in: a PictureSpec's output is its index in outputs_.
+  // A window pictures are shown in: a PicturePlace's output is its index in outputs_.
   struct Output {
     Window window = None;
     Visual* visual = nullptr;
@@ -50,7 +50,7 @@ class X11Screen : public FrameClock::Screen {
   // Adds a window to show pictures in; returns its output number.
   int addOutput(Window window);
   // The pictures now; each new one is shown black at once.
-  void setLayout(const std::vector<PictureSpec>& specs);
+  void setLayout(const std::vector<PicturePlace>& places);
   // What the images hold of the rectangle r of an output's window (in its coordinates) put into
   // it now, also while pictures stand or draw: after an exposure the next frame may be seconds
   // away.

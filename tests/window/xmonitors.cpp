@@ -148,10 +148,10 @@ int change(int argc, char** argv) {
 }
 
 // NAME:WxH+X+Y or NAME:WxH+X+Y:MMWxMMH.
-bool parseMonitor(const char* spec, Monitor& m) {
-  const char* colon = std::strchr(spec, ':');
+bool parseMonitor(const char* text, Monitor& m) {
+  const char* colon = std::strchr(text, ':');
   if (!colon) return false;
-  m.name.assign(spec, colon);
+  m.name.assign(text, colon);
   int used = 0;
   if (std::sscanf(colon + 1, "%dx%d+%d+%d%n", &m.width, &m.height, &m.x, &m.y, &used) != 4) {
     return false;
