@@ -179,6 +179,20 @@ void Form1::layOut() {
   setLayout(places);
 }
 
+void Form1::askFullScreen(Window w) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = XInternAtom(display_, "_NET_WM_STATE", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = 1;  // add
+  e.xclient.data.l[1] = long(XInternAtom(display_, "_NET_WM_STATE_FULLSCREEN", False));
+  e.xclient.data.l[3] = 1;  // from an application
+  XSendEvent(display_, DefaultRootWindow(display_), False,
+             SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  XFlush(display_);
+}
+
 void Form1::grabInput() {
   const Window first = outputs_[std::size_t(covers_.front().output)].window;
   // The keyboard goes to the window under the pointer once the saver has gone, as the server
@@ -251,8 +265,20 @@ void Form1::handle(XEvent& event, bool picturesRunning) {
       return;
     }
     case MapNotify:
-      // A window the compositor manages takes the focus once it is shown.
+      // A window the compositor manages takes the focus once it is shown, and asks again to be
+      // full screen: a compositor that could not make it so at once (another full-screen
+      // window still going away) maps it as an ordinary one.
+      if (managed_) askFullScreen(event.xmap.window);
       if (grabRetry_ != FrameClock::kNever) grabInput();
+      return;
+    case ConfigureNotify:
+      if (managed_) {
+        for (const Cover& c : covers_) {
+          if (outputs_[std::size_t(c.output)].window != event.xconfigure.window) continue;
+          if (event.xconfigure.width != c.width || event.xconfigure.height != c.height)
+            askFullScreen(event.xconfigure.window);
+        }
+      }
       return;
     case Expose:
       // At once, also while a picture stands: the next frame may be seconds away.

@@ -47,6 +47,8 @@ class Form1 final : public X11Screen {
   void layOut();
   Window makeWindow(int screen, int x, int y, int width, int height);
   void grabInput();
+  // Under Xwayland: asks the compositor to make the window full screen (EWMH).
+  void askFullScreen(Window w);
   // The pointer reports kept while pictures drew, in order; with every picture stopped.
   void handleWaiting();
   // MouseMove: a report at (x, y) of a screen's root.

@@ -8,9 +8,18 @@
 # - under weston 10 it covers the output and a key ends it.
 source "$(dirname "$0")/lib.sh"
 
-# saver_pid: the saver's pid, once it has a toplevel (or X window) in sway's tree.
+# find_saver PID: the saver started below process PID (not another test's), its pid in
+# $saver_pid, once it has a toplevel in sway's tree.
 find_saver() {
-  saver_pid=$(pgrep -u nobody -x stereosaver | head -n1)
+  local p children=("$1")
+  saver_pid=
+  while [ ${#children[@]} -gt 0 ] && [ -z "$saver_pid" ]; do
+    p=${children[0]}
+    children=("${children[@]:1}")
+    [ "$(cat "/proc/$p/comm" 2>/dev/null)" = stereosaver ] && saver_pid=$p
+    # shellcheck disable=SC2207
+    children+=($(pgrep -P "$p"))
+  done
   [ -n "$saver_pid" ] && as_user swaymsg -t get_tree | grep -q '"name": "Form1"'
 }
 same_as() {
@@ -24,8 +33,9 @@ start_pointer
 cursor_set 640 360
 spawn swayidle timeout 1 "$tmp/bin/stereosaver --scene 1" timeout 3 "touch $tmp/home/off" \
   >"$tmp/swayidle.log" 2>&1
-background+=($!)
-wait_for 5 "swayidle starting the saver after a second idle" find_saver
+swayidle_pid=$!
+background+=("$swayidle_pid")
+wait_for 5 "swayidle starting the saver after a second idle" find_saver "$swayidle_pid"
 idle_fired() { [ -e "$tmp/home/off" ]; }
 wait_for 5 "swayidle's later timeout while the saver runs" idle_fired
 ended "$saver_pid" && fail "the saver ended by itself"
@@ -56,6 +66,8 @@ for how in key click; do
   wait_for 3 "the saver under Xwayland ending on a $how" ended "$saver_pid"
   wait "$saver_pid" || fail "under Xwayland, a $how: exit status $?"
   echo "Xwayland: a $how ended it with status 0"
+  gone() { ! as_user swaymsg -t get_tree | grep -q '"name": "Form1"'; }
+  wait_for 3 "its window gone from sway's tree" gone
 done
 stop_servers
 
