@@ -57,9 +57,7 @@ struct PaintedSurface {
     }
   }
   Tick tick() { return Tick{*state, surface, host}; }
-  std::vector<std::uint32_t> pixels() const {
-    return {surface.pixels(), surface.pixels() + std::size_t(surface.width()) * surface.height()};
-  }
+  std::vector<std::uint32_t> pixels() const { return surface.expandColours(); }
 
   std::unique_ptr<SaverState> state;
   FramebufferSurface surface;
@@ -356,7 +354,7 @@ TEST(OverlayScenes, TheUnitTheyLeaveCarriesIntoTheNextTick) {
     }
     r.marks.insert(r.marks.end(), plots.end() - 3, plots.end());
     const FramebufferSurface& fb = b.surface.framebuffer();
-    r.pixels.assign(fb.pixels(), fb.pixels() + 120 * 60);
+    r.pixels = fb.expandColours();
     return r;
   };
   const Run pixels = run(43), twips = run(41);

@@ -148,7 +148,7 @@ Image renderContactSheet(std::uint32_t seed, int width, int height, double twips
     FramebufferSurface surface(width, height, twipsPerPixel);
     SeedHost host(seed);
     runTick(*state, surface, host, n);
-    thumbnails.push_back(downscaleArea(surface.pixels(), width, height, tw, th));
+    thumbnails.push_back(downscaleArea(surface.expandColours().data(), width, height, tw, th));
     brighten(thumbnails.back(), gain);
   }
   return composeContactSheet(thumbnails);

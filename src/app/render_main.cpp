@@ -23,6 +23,12 @@ int fail(const std::string& message) {
   return 2;
 }
 
+// The picture goes to the file a row at a time, straight from the surface's colour codes.
+bool commitSurface(stereo::PngFile& png, const stereo::FramebufferSurface& surface) {
+  return png.commit(surface.width(), surface.height(),
+                    [&](int y, std::uint32_t* colours) { surface.expandRow(y, colours); });
+}
+
 // Seeds tick k with (S + k - 1) mod 2^32; the rest of a tick runs exactly as in the saver. When
 // frames are asked for, every yield is charged as the window charges it.
 class RenderHost final : public stereo::Host {
@@ -73,7 +79,7 @@ class FrameWriter {
     char name[32];
     std::snprintf(name, sizeof name, "/frame%05ld.png", ++count_);
     stereo::PngFile png(dir_ + name);
-    if (!png.ok() || !png.commit(surface_.pixels(), surface_.width(), surface_.height())) {
+    if (!png.ok() || !commitSurface(png, surface_)) {
       error_ = png.error();
     }
     shownAt_ = surface_.charged();
@@ -157,10 +163,10 @@ int render(const stereo::RenderOptions& o) {
     frames->finish();
     if (!frames->error().empty()) return fail(frames->error());
   }
-  if (!png.commit(surface.pixels(), surface.width(), surface.height())) return fail(png.error());
+  if (!commitSurface(png, surface)) return fail(png.error());
   if (revealPng) {
     const stereo::Image reveal = stereo::revealImage(
-        stereo::matchRepeats(surface.pixels(), surface.width(), surface.height()));
+        stereo::matchRepeats(surface.expandColours().data(), surface.width(), surface.height()));
     if (!revealPng->commit(reveal.pixels.data(), reveal.width, reveal.height))
       return fail(revealPng->error());
   }

@@ -54,13 +54,22 @@ namespace {
 void convertOther(const FramebufferSurface& surface, SDL_Surface* out, const PixelRect& r) {
   const SDL_PixelFormat* f = out->format;
   for (int y = r.y0; y < r.y1; ++y) {
-    const std::uint32_t* s = surface.pixels() + std::size_t(y) * std::size_t(surface.width());
     auto* row = static_cast<std::uint8_t*>(out->pixels) + std::size_t(y) * std::size_t(out->pitch);
     for (int x = r.x0; x < r.x1; ++x) {
-      const Uint32 p = SDL_MapRGB(f, Uint8(s[x]), Uint8(s[x] >> 8), Uint8(s[x] >> 16));
+      const std::uint32_t c = std::uint32_t(surface.pixel(x, y));
+      const Uint32 p = SDL_MapRGB(f, Uint8(c), Uint8(c >> 8), Uint8(c >> 16));
       std::memcpy(row + std::size_t(x) * f->BytesPerPixel, &p, f->BytesPerPixel);
     }
   }
+}
+
+// The table of window pixels for the one window there is; it follows the surface's codes and
+// starts afresh when the window's format changes.
+ColourLut& lutFor(const SDL_PixelFormat* f) {
+  static ColourLut lut;
+  const PixelLayout layout{f->Rshift, f->Gshift, f->Bshift, f->Amask};
+  if (!(lut.layout() == layout)) lut = ColourLut(layout);
+  return lut;
 }
 
 }  // namespace
@@ -70,8 +79,7 @@ void convertArea(const FramebufferSurface& surface, SDL_Surface* out, const Pixe
   if (SDL_MUSTLOCK(out)) SDL_LockSurface(out);
   const SDL_PixelFormat* f = out->format;
   if (f->BytesPerPixel == 4) {
-    convertRect(surface.pixels(), surface.width(), out->pixels, out->pitch, r,
-                PixelLayout{f->Rshift, f->Gshift, f->Bshift, f->Amask});
+    convertRect(surface, r, out->pixels, out->pitch, lutFor(f));
   } else {
     convertOther(surface, out, r);
   }
@@ -81,9 +89,7 @@ void convertArea(const FramebufferSurface& surface, SDL_Surface* out, const Pixe
 void convertChanges(FramebufferSurface& surface, SDL_Surface* out, std::vector<SDL_Rect>& rows) {
   if (SDL_MUSTLOCK(out)) SDL_LockSurface(out);
   const SDL_PixelFormat* f = out->format;
-  const PixelLayout layout{f->Rshift, f->Gshift, f->Bshift, f->Amask};
-  const std::uint32_t* src = surface.pixels();
-  const int pitch = surface.width();
+  ColourLut& lut = lutFor(f);
   rows.clear();
   surface.takeDirtyRuns([&](PixelRect run) {
     // A window that shrank since the surface was made shows the part that still fits.
@@ -91,7 +97,7 @@ void convertChanges(FramebufferSurface& surface, SDL_Surface* out, std::vector<S
     run.y1 = std::min(run.y1, out->h);
     if (run.empty()) return;
     if (f->BytesPerPixel == 4) {
-      convertRect(src, pitch, out->pixels, out->pitch, run, layout);
+      convertRect(surface, run, out->pixels, out->pitch, lut);
     } else {
       convertOther(surface, out, run);
     }
