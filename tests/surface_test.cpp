@@ -332,15 +332,17 @@ TEST(Surface, ChargesEachOperationAndCallsBackAtTheLimit) {
   struct Ctx {
     int* calls;
     FramebufferSurface* s;
-  } ctx{&calls, &s};
+    void (*again)(void*);
+  } ctx{&calls, &s, nullptr};
   s.setChargeLimit(
       10,
       [](void* p) {
         auto* c = static_cast<Ctx*>(p);
         ++*c->calls;
-        c->s->setChargeLimit(c->s->charged() + 10, nullptr, nullptr);
+        c->s->setChargeLimit(c->s->charged() + 9, c->again, p);
       },
       &ctx);
+  ctx.again = [](void* p) { ++*static_cast<Ctx*>(p)->calls; };
   s.plot(0, 0, 1);
   s.plot(0, 0, 1);
   s.plot(0, 0, 1);  // 9: under the limit
@@ -348,11 +350,18 @@ TEST(Surface, ChargesEachOperationAndCallsBackAtTheLimit) {
   (void)s.readPixel(0, 0);  // 10: reaches it
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(s.charged(), 10u);
+  s.plot(0, 0, 1);
+  s.plot(0, 0, 1);
+  EXPECT_EQ(calls, 1);
+  s.plot(0, 0, 1);  // 19: reaches the limit the callback moved on to
+  EXPECT_EQ(calls, 2);
+  (void)s.readPixel(0, 0);  // past a limit nobody moved: called again
+  EXPECT_EQ(calls, 3);
   s.setChargeLimit(UINT64_MAX, nullptr, nullptr);
   s.drawLine(0, 0, 1, 1, 1);
   s.fillBox(0, 0, 1, 1, 1);
   s.clear();
-  EXPECT_EQ(s.charged(), 10u + 5 + 7 + 11);
+  EXPECT_EQ(s.charged(), 20u + 5 + 7 + 11);
 }
 
 }  // namespace
