@@ -105,10 +105,11 @@ Colour FramebufferSurface::readAtLimit(float x, float y) const {
 }
 
 void FramebufferSurface::reachLimit() const {
-  if (charged() >= limit_ && onLimit_) onLimit_(limitContext_);
-  // From the limit the callback set, or the same one again (the countdown may have reached only
-  // its own bound): each charge past an unmoved limit calls back again.
-  arm(charged());
+  // Counting down to the same limit again first: past a limit the callback does not move, the
+  // next charge calls back again. The callback comes last, as it may replace this surface.
+  const std::uint64_t now = charged();
+  arm(now);
+  if (now >= limit_ && onLimit_) onLimit_(limitContext_);
 }
 
 void FramebufferSurface::expandRow(int py, std::uint32_t* out) const {
