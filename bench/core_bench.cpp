@@ -6,6 +6,7 @@
 
 #include "engine/random.hpp"
 #include "null_host.hpp"
+#include "surface_calls.hpp"
 
 #include "engine/dot_field.hpp"
 #include "engine/tick.hpp"
@@ -42,17 +43,12 @@ struct Points {
   }
 };
 
+// Through the interface, as scenes call it: the loops live in a file that knows no surface.
 template <int Span>
 void BM_PlotPen1(benchmark::State& s) {
   static const Points<Span> points;
   FramebufferSurface surface(1920, 1080);
-  stereo::DrawingSurface* api = &surface;  // through the interface, as scenes call it
-  benchmark::DoNotOptimize(api);
-  std::size_t k = 0;
-  for (auto _ : s) {
-    api->plot(points.x[k], points.y[k], 0x00ff00);
-    k = (k + 1) & (points.kCount - 1);
-  }
+  bench::plotLoop(s, surface, points.x, points.y, points.kCount, stereo::palette16(10));
 }
 BENCHMARK(BM_PlotPen1<64>)->Name("BM_PlotPen1/in_cache");
 BENCHMARK(BM_PlotPen1<1920>)->Name("BM_PlotPen1/scattered");
@@ -61,13 +57,7 @@ template <int Span>
 void BM_ReadPixel(benchmark::State& s) {
   static const Points<Span> points;
   FramebufferSurface surface(1920, 1080);
-  const stereo::DrawingSurface* api = &surface;
-  benchmark::DoNotOptimize(api);
-  std::size_t k = 0;
-  for (auto _ : s) {
-    benchmark::DoNotOptimize(api->readPixel(points.x[k], points.y[k]));
-    k = (k + 1) & (points.kCount - 1);
-  }
+  bench::readLoop(s, surface, points.x, points.y, points.kCount);
 }
 BENCHMARK(BM_ReadPixel<64>)->Name("BM_ReadPixel/in_cache");
 BENCHMARK(BM_ReadPixel<1920>)->Name("BM_ReadPixel/scattered");

@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <vector>
 
 #include "app/depth_reveal.hpp"
 #include "engine/tick.hpp"
@@ -22,8 +23,9 @@ void BM_MatchRepeats(benchmark::State& s) {
   stereo::FramebufferSurface surface(1920, 1080);
   SeedHost host;
   stereo::runTick(*state, surface, host, scene);
+  const std::vector<std::uint32_t> colours = surface.expandColours();
   for (auto _ : s) {
-    const stereo::RepeatMap map = stereo::matchRepeats(surface.pixels(), 1920, 1080, threads);
+    const stereo::RepeatMap map = stereo::matchRepeats(colours.data(), 1920, 1080, threads);
     benchmark::DoNotOptimize(map.distance.data());
   }
 }

@@ -158,8 +158,8 @@ double matchShift(const FramebufferSurface& scene, const FramebufferSurface& pla
   for (int y = y0; y < y1; ++y) {
     for (int x = x0; x < x1; ++x) {
       const int sx = ((x - shift) % plain.width() + plain.width()) % plain.width();
-      const std::uint32_t a = scene.pixels()[y * scene.width() + x];
-      const std::uint32_t b = plain.pixels()[y * plain.width() + sx];
+      const Colour a = scene.pixel(x, y);
+      const Colour b = plain.pixel(sx, y);
       if (a || b) {
         ++lit;
         same += a == b;
@@ -241,7 +241,7 @@ TEST(BoxShift, TheSameSeedGivesTheSamePictureAndStatesDoNotShareAnything) {
     SceneBench b(300, 200, 15, seed);
     runTick(*b.state, b.surface, b.host, scene);
     const FramebufferSurface& fb = b.surface.framebuffer();
-    return std::vector<std::uint32_t>(fb.pixels(), fb.pixels() + 300 * 200);
+    return fb.expandColours();
   };
   EXPECT_EQ(render(1, 3), render(1, 3));
   EXPECT_NE(render(1, 3), render(2, 3));
@@ -255,9 +255,7 @@ TEST(BoxShift, TheSameSeedGivesTheSamePictureAndStatesDoNotShareAnything) {
   SceneBench solo(300, 200, 15);
   for (int scene : {3, 8, 2})
     runTick(*solo.state, solo.surface, solo.host, scene);
-  const auto* pa = a.surface.framebuffer().pixels();
-  const auto* ps = solo.surface.framebuffer().pixels();
-  EXPECT_TRUE(std::equal(pa, pa + 300 * 200, ps));
+  EXPECT_EQ(a.surface.framebuffer().expandColours(), solo.surface.framebuffer().expandColours());
 }
 
 }  // namespace

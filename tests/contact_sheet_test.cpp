@@ -222,7 +222,7 @@ TEST(ContactSheet, TheDepthSheetHasEveryScenesDepthMapAndTheScaleBar) {
     FramebufferSurface surface(240, 135);
     testing::CountingHost host(7);
     runTick(*state, surface, host, k + 1);
-    const RepeatMap map = matchRepeats(surface.pixels(), 240, 135);
+    const RepeatMap map = matchRepeats(surface.expandColours().data(), 240, 135);
     const Image want = downscaleDepth(map, 240, 135);
     int differ = 0;
     for (int y = 0; y < 135; ++y) {

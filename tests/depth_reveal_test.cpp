@@ -22,7 +22,7 @@ std::vector<std::uint32_t> renderScene(int n, int width, int height, std::uint32
   FramebufferSurface surface(width, height);
   testing::CountingHost host(seed);
   runTick(*state, surface, host, n);
-  return {surface.pixels(), surface.pixels() + std::size_t(width) * std::size_t(height)};
+  return surface.expandColours();
 }
 
 // Random one-pixel dots, a fraction density of the pixels, in the seven bright colours; with a

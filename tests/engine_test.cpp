@@ -157,7 +157,7 @@ TEST(DotField, TiledFieldPlotsEachDotInAllTilesColumnByColumn) {
     for (int tx = 0; tx < 6; ++tx) {
       for (int y = 0; y < 10; ++y) {
         for (int x = 0; x < 20; ++x) {
-          ASSERT_EQ(fb.pixels()[(ty * 10 + y) * 120 + tx * 20 + x], fb.pixels()[y * 120 + x]);
+          ASSERT_EQ(fb.pixel(tx * 20 + x, ty * 10 + y), fb.pixel(x, y));
         }
       }
     }

@@ -66,12 +66,11 @@ std::vector<std::uint32_t> rendered(int w, int h, std::uint32_t seed,
   SeededHost host(seed);
   for (int k = 0; k < ticks; ++k)
     runTick(*state, surface, host, scenes[std::size_t(k) % scenes.size()]);
-  return {surface.pixels(), surface.pixels() + std::size_t(w) * std::size_t(h)};
+  return surface.expandColours();
 }
 
 std::vector<std::uint32_t> pixelsOf(Picture& p) {
-  const FramebufferSurface& s = p.surface();
-  return {s.pixels(), s.pixels() + std::size_t(s.width()) * std::size_t(s.height())};
+  return p.surface().expandColours();
 }
 
 PicturePlace place(int output, int x, int y, int w, int h) {

@@ -38,10 +38,11 @@ class ProbeHost final : public Host {
   std::uint32_t randomSeed() override { return 1; }
 };
 
-// A surface in pixels covered with a dense field of every colour, so that any pixel left wrong
-// by an overlay shows.
+// A surface in pixels covered with a dense field of every palette colour, so that any pixel left
+// wrong by an overlay shows; or of random 24-bit colours, far more of them than the surface and
+// the screen copy have codes for.
 struct PaintedSurface {
-  PaintedSurface(int w, int h, std::uint32_t seed)
+  PaintedSurface(int w, int h, std::uint32_t seed, bool anyColour = false)
       : state(std::make_unique<SaverState>()), surface(w, h, 15) {
     surface.setScaleMode(ScaleMode::pixels);
     state->surfaceWidth = surface.scaleWidth();
@@ -49,14 +50,14 @@ struct PaintedSurface {
     state->random.seed(seed);
     for (int y = 0; y < h; ++y) {
       for (int x = 0; x < w; ++x) {
-        surface.plot(float(x), float(y), palette16(int(state->random.nextRandom() * 16)));
+        const double r = state->random.nextRandom();
+        surface.plot(float(x), float(y),
+                     anyColour ? Colour(r * 0x1000000) : palette16(int(r * 16)));
       }
     }
   }
   Tick tick() { return Tick{*state, surface, host}; }
-  std::vector<std::uint32_t> pixels() const {
-    return {surface.pixels(), surface.pixels() + std::size_t(surface.width()) * surface.height()};
-  }
+  std::vector<std::uint32_t> pixels() const { return surface.expandColours(); }
 
   std::unique_ptr<SaverState> state;
   FramebufferSurface surface;
@@ -78,14 +79,17 @@ TEST(Overlays, LeaveEveryPixelAsTheyFoundIt) {
   for (const auto& o : overlays) {
     for (auto [w, h] : kSizes) {
       for (std::uint32_t seed : {1u, 2u, 3u}) {
-        PaintedSurface p(w, h, seed);
-        Tick tick = p.tick();
-        // The overlay draws the guide dots first; the picture it must restore has them.
-        drawGuideDots(tick);
-        const std::vector<std::uint32_t> before = p.pixels();
-        o.overlay(tick);
-        ASSERT_EQ(p.pixels(), before) << o.name << " on " << w << "x" << h << ", seed " << seed;
-        EXPECT_EQ(p.host.lastRearm, 1000) << o.name;
+        for (bool anyColour : {false, true}) {
+          PaintedSurface p(w, h, seed, anyColour);
+          Tick tick = p.tick();
+          // The overlay draws the guide dots first; the picture it must restore has them.
+          drawGuideDots(tick);
+          const std::vector<std::uint32_t> before = p.pixels();
+          o.overlay(tick);
+          ASSERT_EQ(p.pixels(), before) << o.name << " on " << w << "x" << h << ", seed " << seed
+                                        << (anyColour ? ", any colour" : "");
+          EXPECT_EQ(p.host.lastRearm, 1000) << o.name;
+        }
       }
     }
   }
@@ -350,7 +354,7 @@ TEST(OverlayScenes, TheUnitTheyLeaveCarriesIntoTheNextTick) {
     }
     r.marks.insert(r.marks.end(), plots.end() - 3, plots.end());
     const FramebufferSurface& fb = b.surface.framebuffer();
-    r.pixels.assign(fb.pixels(), fb.pixels() + 120 * 60);
+    r.pixels = fb.expandColours();
     return r;
   };
   const Run pixels = run(43), twips = run(41);

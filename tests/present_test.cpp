@@ -68,18 +68,81 @@ TEST(ConvertRect, ChannelsGoWhereTheLayoutKeepsThem) {
       {{24, 16, 8, 0xffu}, 0xff0000ffu, 0x0000ffffu},  // alpha always set
   };
   for (const Case& c : cases) {
-    // 3 x 2 source: red, blue, grey / the same again; only the middle column is converted.
-    const std::uint32_t src[6] = {std::uint32_t(palette16(12)), std::uint32_t(palette16(9)),
-                                  std::uint32_t(palette16(8)),  std::uint32_t(palette16(12)),
-                                  std::uint32_t(palette16(9)),  std::uint32_t(palette16(8))};
+    // 3 x 2 surface: red, blue, grey / the same again; the left two columns are converted.
+    FramebufferSurface s(3, 2, 1);
+    for (int y = 0; y < 2; ++y) {
+      s.plot(0, float(y), palette16(12));
+      s.plot(1, float(y), palette16(9));
+      s.plot(2, float(y), palette16(8));
+    }
     std::uint32_t dst[6] = {1, 1, 1, 1, 1, 1};
-    convertRect(src, 3, dst, 3 * 4, {0, 0, 2, 2}, c.layout);
+    ColourLut lut(c.layout);
+    convertRect(s, {0, 0, 2, 2}, dst, 3 * 4, lut);
     EXPECT_EQ(dst[0], c.red);
     EXPECT_EQ(dst[1], c.blue);
     EXPECT_EQ(dst[3], c.red);
     EXPECT_EQ(dst[2], 1u);  // outside the rectangle: untouched
     EXPECT_EQ(dst[5], 1u);
   }
+}
+
+// Rows long enough for the sixteen-at-a-time path, runs of palette colours broken by colours off
+// the palette (side codes, and past the side table's room, full-width values), converted from an
+// unaligned start: every pixel is the exact colour drawn there, nothing outside is touched.
+TEST(ConvertRect, EveryPixelIsTheColourDrawnThere) {
+  constexpr int kW = 83, kH = 6;
+  FramebufferSurface s(kW, kH, 1);
+  std::vector<Colour> drawn(kW * kH, 0);
+  int next = 0;
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      // Row 0 palette only; the others put an off-palette colour every 21st pixel, 400 in all,
+      // so that the side table fills and the rest go past it.
+      const bool off = y > 0 && (x + y) % 21 == 0;
+      const Colour c = off ? rgb(1, 2, 3) + 4099 * (next++ % 400) : palette16((x * 7 + y) % 16);
+      s.plot(float(x), float(y), c);
+      drawn[y * kW + x] = c;
+    }
+  }
+  // The lower rows once more, with 400 colours of their own, for the escaped ones.
+  for (int k = 0; k < 400; ++k) {
+    const int x = k % kW, y = 3 + k / kW % 3;
+    s.plot(float(x), float(y), rgb(9, 9, 9) + 7 * k);
+    drawn[y * kW + x] = rgb(9, 9, 9) + 7 * k;
+  }
+  ASSERT_EQ(s.colourCodes().sideCount(), ColourCodes::kSideCapacity);
+  for (const PixelLayout layout : {PixelLayout{16, 8, 0, 0}, PixelLayout{24, 16, 8, 0xffu}}) {
+    std::vector<std::uint32_t> dst(kW * kH, 1);
+    ColourLut lut(layout);
+    const PixelRect r{3, 0, kW - 1, kH};
+    convertRect(s, r, dst.data(), kW * 4, lut);
+    for (int y = 0; y < kH; ++y) {
+      for (int x = 0; x < kW; ++x) {
+        const bool inside = x >= r.x0 && x < r.x1;
+        ASSERT_EQ(dst[y * kW + x], inside ? windowPixel(drawn[y * kW + x], layout) : 1u)
+            << "pixel " << x << ", " << y << " in layout " << layout.redShift;
+      }
+    }
+  }
+}
+
+// A code means another colour after a clear or on another surface; one table serves both.
+TEST(ConvertRect, TheTableFollowsTheSurfaceCodes) {
+  const PixelLayout layout{16, 8, 0, 0};
+  ColourLut lut(layout);
+  FramebufferSurface a(20, 1, 1), b(20, 1, 1);
+  std::uint32_t dst[20];
+  a.plot(5, 0, rgb(10, 20, 30));
+  convertRect(a, {0, 0, 20, 1}, dst, sizeof dst, lut);
+  EXPECT_EQ(dst[5], windowPixel(rgb(10, 20, 30), layout));
+  a.clear();
+  a.plot(5, 0, rgb(40, 50, 60));  // the side code of the first colour, now another
+  convertRect(a, {0, 0, 20, 1}, dst, sizeof dst, lut);
+  EXPECT_EQ(dst[5], windowPixel(rgb(40, 50, 60), layout));
+  b.plot(5, 0, rgb(70, 80, 90));
+  convertRect(b, {0, 0, 20, 1}, dst, sizeof dst, lut);
+  EXPECT_EQ(dst[5], windowPixel(rgb(70, 80, 90), layout));
+  EXPECT_EQ(dst[4], 0u);
 }
 
 }  // namespace

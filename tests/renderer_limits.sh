@@ -18,8 +18,8 @@ nothing_left() {  # nothing_left WHAT
 }
 mkdir "$dir/out" "$dir/frames"
 
-# 16384 x 16384 needs 1 GiB for the surface alone.
-out=$( (ulimit -v 600000 && "$render" --scene 46 --size 16384x16384 --out "$dir/out/a.png") 2>&1)
+# 16384 x 16384 needs 256 MiB for the surface alone (a byte per pixel).
+out=$( (ulimit -v 200000 && "$render" --scene 46 --size 16384x16384 --out "$dir/out/a.png") 2>&1)
 status=$?
 if [ "$status" -ne 2 ] || [ "$(wc -l <<<"$out")" -ne 1 ] || ! grep -q 'not enough memory' <<<"$out"; then
   echo "FAIL: no memory for the size -> status $status: $out"

@@ -154,8 +154,8 @@ TEST(SqueezePairsInHole, ChangeOnlyTheHoleAndEndTwoColumnsOn) {
       if (op.kind == Op::plot) want.surface.plot(op.x1, op.y1, op.colour);
     }
     drawGuideDots(wantTick);
-    const std::uint32_t* got = bench.surface.framebuffer().pixels();
-    const std::uint32_t* ref = want.surface.framebuffer().pixels();
+    const std::vector<std::uint32_t> got = bench.surface.framebuffer().expandColours();
+    const std::vector<std::uint32_t> ref = want.surface.framebuffer().expandColours();
     for (int p = 0; p < 120 * 60; ++p)
       ASSERT_EQ(got[p], ref[p]) << "pixel " << p % 120 << ", " << p / 120;
   }

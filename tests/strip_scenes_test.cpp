@@ -219,8 +219,9 @@ TEST(StripScenes, Scene23DrawsItsQuartersTopBottomThirdSecond) {
 // Whether pixel (x, y) matches pixel (x + shift, y) throughout rows [y0, y1), left of the edge.
 double periodicity(const FramebufferSurface& fb, int shift, int y0, int y1) {
   long lit = 0, same = 0;
+  const std::vector<std::uint32_t> colours = fb.expandColours();
   for (int y = y0; y < y1; ++y) {
-    const std::uint32_t* row = fb.pixels() + std::size_t(y) * std::size_t(fb.width());
+    const std::uint32_t* row = colours.data() + std::size_t(y) * std::size_t(fb.width());
     for (int x = 0; x + shift < fb.width(); ++x) {
       lit += row[x] != 0;
       same += row[x] != 0 && row[x] == row[x + shift];

@@ -1,10 +1,13 @@
 // The software surface: units, clipping at every edge, pens, boxes, lines and exact read-back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "shell/framebuffer_surface.hpp"
 
@@ -17,7 +20,7 @@ Pixels lit(const FramebufferSurface& s) {
   Pixels out;
   for (int y = 0; y < s.height(); ++y) {
     for (int x = 0; x < s.width(); ++x) {
-      if (s.pixels()[y * s.width() + x] != 0) out.insert({x, y});
+      if (s.pixel(x, y) != 0) out.insert({x, y});
     }
   }
   return out;
@@ -211,9 +214,90 @@ TEST(Surface, ClearPaintsTheBackgroundAndKeepsPenAndUnit) {
   EXPECT_EQ(s.readPixel(0, 0), 0);  // setting the background does not repaint
   s.clear();
   for (int i = 0; i < 12; ++i)
-    EXPECT_EQ(s.pixels()[i], std::uint32_t(palette16(9)));
+    EXPECT_EQ(s.pixel(i % 4, i / 4), palette16(9));
   EXPECT_EQ(s.penWidth(), 5);
   EXPECT_EQ(s.scaleMode(), ScaleMode::pixels);
+}
+
+// Values no scene draws: off the palette, with the high byte set, negative, the outside marker.
+const Colour kOffPalette[] = {rgb(1, 2, 3), 0x123456, 0x1000000, -1, -2, INT32_MIN, INT32_MAX};
+
+TEST(Surface, ColoursOffThePaletteComeBackFromEveryOperation) {
+  for (const Colour c : kOffPalette) {
+    FramebufferSurface s = pixelSurface(20, 20);
+    s.plot(1, 1, c);
+    s.drawLine(0, 10, 19, 10, c);
+    s.fillBox(12, 12, 16, 15, c);
+    s.setPenWidth(5);
+    s.plot(5, 5, c);
+    s.drawLine(10, 2, 17, 2, c);
+    EXPECT_EQ(s.readPixel(1, 1), c) << c;
+    EXPECT_EQ(s.readPixel(19, 10), c) << c;
+    EXPECT_EQ(s.readPixel(15, 14), c) << c;
+    EXPECT_EQ(s.readPixel(7, 5), c) << c;   // the dot's right edge
+    EXPECT_EQ(s.readPixel(17, 4), c) << c;  // the wide line's lower edge at its end
+    EXPECT_EQ(s.readPixel(0, 0), 0);
+    EXPECT_EQ(s.pixel(5, 3), c);
+    // Cleared with it as the background: every pixel.
+    s.setBackgroundColor(c);
+    s.clear();
+    const std::vector<std::uint32_t> all = s.expandColours();
+    EXPECT_TRUE(std::all_of(all.begin(), all.end(), [c](std::uint32_t v) {
+      return v == std::uint32_t(c);
+    })) << c;
+    EXPECT_EQ(s.readPixel(19, 19), c);
+  }
+}
+
+// Far more distinct colours than there are codes: each pixel keeps its own, drawn by each kind
+// of operation, and overdrawing or clearing the pixels that hold them leaves nothing behind.
+TEST(Surface, EveryDistinctColourSurvivesPastTheCodesThereAre) {
+  constexpr int kW = 64, kH = 40;
+  FramebufferSurface s = pixelSurface(kW, kH);
+  std::vector<Colour> want(kW * kH, 0);
+  auto colourOf = [](int k) { return rgb(17, 0, 0) + 977 * k; };
+  // Pixel k of the first 30 rows, one operation kind after another.
+  for (int k = 0; k < kW * 30; ++k) {
+    const int x = k % kW, y = k / kW;
+    switch (k % 3) {
+      case 0:
+        s.plot(float(x), float(y), colourOf(k));
+        break;
+      case 1:
+        s.drawLine(float(x), float(y), float(x), float(y), colourOf(k));
+        break;
+      default:
+        s.fillBox(float(x), float(y), float(x), float(y), colourOf(k));
+        break;
+    }
+    want[k] = colourOf(k);
+  }
+  // Pen-5 dots in the rows below, each over the last; and a palette colour over some of both.
+  s.setPenWidth(5);
+  for (int x = 2; x < kW - 2; x += 3) {
+    s.plot(float(x) + 0.5f, 35.5f, colourOf(5000 + x));
+    for (int dy = -2; dy <= 2; ++dy) {
+      for (int dx = -2; dx <= 2; ++dx) {
+        if (dx * dx + dy * dy <= 6) want[(35 + dy) * kW + x + dx] = colourOf(5000 + x);
+      }
+    }
+  }
+  s.setPenWidth(1);
+  for (int x = 0; x < kW; x += 2) {
+    s.plot(float(x), 20, palette16(11));
+    want[20 * kW + x] = palette16(11);
+  }
+  EXPECT_EQ(s.colourCodes().sideCount(), ColourCodes::kSideCapacity);
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x)
+      ASSERT_EQ(s.readPixel(float(x), float(y)), want[y * kW + x]) << x << ", " << y;
+  }
+  // A clear leaves no pixel with a colour it had, and the codes start afresh.
+  s.clear();
+  EXPECT_EQ(s.colourCodes().sideCount(), 0);
+  s.plot(3, 3, colourOf(7));
+  EXPECT_EQ(s.readPixel(3, 3), colourOf(7));
+  EXPECT_EQ(s.readPixel(4, 3), 0);
 }
 
 TEST(Surface, PaletteIsTheStandardSixteen) {
@@ -248,15 +332,17 @@ TEST(Surface, ChargesEachOperationAndCallsBackAtTheLimit) {
   struct Ctx {
     int* calls;
     FramebufferSurface* s;
-  } ctx{&calls, &s};
+    void (*again)(void*);
+  } ctx{&calls, &s, nullptr};
   s.setChargeLimit(
       10,
       [](void* p) {
         auto* c = static_cast<Ctx*>(p);
         ++*c->calls;
-        c->s->setChargeLimit(c->s->charged() + 10, nullptr, nullptr);
+        c->s->setChargeLimit(c->s->charged() + 9, c->again, p);
       },
       &ctx);
+  ctx.again = [](void* p) { ++*static_cast<Ctx*>(p)->calls; };
   s.plot(0, 0, 1);
   s.plot(0, 0, 1);
   s.plot(0, 0, 1);  // 9: under the limit
@@ -264,11 +350,18 @@ TEST(Surface, ChargesEachOperationAndCallsBackAtTheLimit) {
   (void)s.readPixel(0, 0);  // 10: reaches it
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(s.charged(), 10u);
+  s.plot(0, 0, 1);
+  s.plot(0, 0, 1);
+  EXPECT_EQ(calls, 1);
+  s.plot(0, 0, 1);  // 19: reaches the limit the callback moved on to
+  EXPECT_EQ(calls, 2);
+  (void)s.readPixel(0, 0);  // past a limit nobody moved: called again
+  EXPECT_EQ(calls, 3);
   s.setChargeLimit(UINT64_MAX, nullptr, nullptr);
   s.drawLine(0, 0, 1, 1, 1);
   s.fillBox(0, 0, 1, 1, 1);
   s.clear();
-  EXPECT_EQ(s.charged(), 10u + 5 + 7 + 11);
+  EXPECT_EQ(s.charged(), 20u + 5 + 7 + 11);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -105,9 +104,9 @@ TEST(Scene10, RedrawsTheMiddleTileWarpedInsideItsErasedBox) {
     warpedOnly.surface.plot(float(tileWarp(st.dotX[i][1], 6, 1.2, 120) + 60),
                             float(st.dotY[i][1] + 30), palette16(int(st.dotColor[i])));
   }
-  const std::uint32_t* got10 = bench.surface.framebuffer().pixels();
-  const std::uint32_t* want = plain.surface.framebuffer().pixels();
-  const std::uint32_t* inBox = warpedOnly.surface.framebuffer().pixels();
+  const std::vector<std::uint32_t> got10 = bench.surface.framebuffer().expandColours();
+  const std::vector<std::uint32_t> want = plain.surface.framebuffer().expandColours();
+  const std::vector<std::uint32_t> inBox = warpedOnly.surface.framebuffer().expandColours();
   for (int y = 0; y < 60; ++y) {
     for (int x = 0; x < 120; ++x) {
       const bool boxed = x >= 60 && x < 80 && y >= 30 && y < 40;
@@ -188,9 +187,8 @@ TEST(Scene11, RefreshesDotsOneTo800AndDrawsWarpedAndPlainColumnsPastTheEdge) {
   }
   Tick guide = onScreen.tick();
   drawGuideDots(guide);
-  EXPECT_EQ(std::memcmp(bench.surface.framebuffer().pixels(),
-                        onScreen.surface.framebuffer().pixels(), 120 * 60 * 4),
-            0);
+  EXPECT_EQ(bench.surface.framebuffer().expandColours(),
+            onScreen.surface.framebuffer().expandColours());
 }
 
 // Scenes 12 to 14: each 2 x 2 block of tiles gets exponent a in its diagonal tiles (plots 1 and
@@ -242,7 +240,7 @@ TEST(WarpCheckerboard, Scene12TilesOfEachKindMatch) {
   bench.state->random.seed(3);
   Tick tick = bench.tick();
   scene12(tick);
-  const std::uint32_t* px = bench.surface.framebuffer().pixels();
+  const std::vector<std::uint32_t> px = bench.surface.framebuffer().expandColours();
   auto tileEqual = [&](int c1, int r1, int c2, int r2) {
     for (int y = 0; y < 20; ++y) {
       for (int x = 0; x < 40; ++x) {

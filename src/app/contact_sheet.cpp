@@ -239,10 +239,11 @@ ContactSheets renderContactSheets(std::uint32_t seed, int width, int height, dou
     FramebufferSurface surface(width, height, twipsPerPixel);
     SeedHost host(seed);
     runTick(*state, surface, host, n);
-    thumbnails.push_back(downscaleArea(surface.pixels(), width, height, tw, th));
+    const std::vector<std::uint32_t> colours = surface.expandColours();
+    thumbnails.push_back(downscaleArea(colours.data(), width, height, tw, th));
     brighten(thumbnails.back(), gain);
     if (withDepth)
-      depths.push_back(downscaleDepth(matchRepeats(surface.pixels(), width, height), tw, th));
+      depths.push_back(downscaleDepth(matchRepeats(colours.data(), width, height), tw, th));
   }
   ContactSheets sheets;
   sheets.dots = composeContactSheet(thumbnails, sceneNumbers());

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -105,6 +106,13 @@ PngFile::~PngFile() {
 }
 
 bool PngFile::commit(const std::uint32_t* pixels, int width, int height) {
+  return commit(width, height, [=](int y, std::uint32_t* colours) {
+    const std::uint32_t* src = pixels + std::size_t(y) * std::size_t(width);
+    std::copy(src, src + width, colours);
+  });
+}
+
+bool PngFile::commit(int width, int height, const RowSource& rows) {
   if (fd_ < 0) return false;
   FILE* out = fdopen(fd_, "wb");
   if (!out) {
@@ -117,6 +125,7 @@ bool PngFile::commit(const std::uint32_t* pixels, int width, int height) {
   png_structp png =
       png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, onPngError, onPngWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
+  std::vector<std::uint32_t> colours(static_cast<std::size_t>(width));
   std::vector<png_byte> row(std::size_t(width) * 3);
   volatile bool written = false;  // read after a longjmp from libpng
   if (png && info && setjmp(png_jmpbuf(png)) == 0) {
@@ -125,7 +134,8 @@ bool PngFile::commit(const std::uint32_t* pixels, int width, int height) {
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (int y = 0; y < height; ++y) {
-      const std::uint32_t* src = pixels + std::size_t(y) * std::size_t(width);
+      rows(y, colours.data());
+      const std::uint32_t* src = colours.data();
       for (int x = 0; x < width; ++x) {
         row[std::size_t(x) * 3 + 0] = png_byte(src[x] & 0xff);
         row[std::size_t(x) * 3 + 1] = png_byte((src[x] >> 8) & 0xff);

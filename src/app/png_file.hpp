@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace stereo {
@@ -19,8 +20,13 @@ class PngFile {
   bool ok() const { return fd_ >= 0; }
   const std::string& error() const { return error_; }
 
-  // Encodes width x height colour values (red + 256 * green + 65536 * blue) as RGB and renames
-  // the file into place. Returns false with error() set on failure.
+  // Fills `colours` with the width colour values (red + 256 * green + 65536 * blue) of row y.
+  using RowSource = std::function<void(int y, std::uint32_t* colours)>;
+
+  // Encodes width x height colour values as RGB, asking for one row at a time, and renames the
+  // file into place. Returns false with error() set on failure.
+  bool commit(int width, int height, const RowSource& rows);
+  // The same for colour values that lie row by row in memory.
   bool commit(const std::uint32_t* pixels, int width, int height);
 
   // From now on SIGINT, SIGTERM and SIGHUP remove every temporary file still open before they

@@ -28,6 +28,12 @@ int fail(const std::string& message) {
   return 2;
 }
 
+// The picture goes to the file a row at a time, straight from the surface's colour codes.
+bool commitSurface(stereo::PngFile& png, const stereo::FramebufferSurface& surface) {
+  return png.commit(surface.width(), surface.height(),
+                    [&](int y, std::uint32_t* colours) { surface.expandRow(y, colours); });
+}
+
 // Seeds tick k with (S + k - 1) mod 2^32; the rest of a tick runs exactly as in the saver. When
 // frames are asked for, every yield is charged as the window charges it.
 class RenderHost final : public stereo::Host {
@@ -85,7 +91,7 @@ class FrameWriter {
     error_ = stereo::outputFile(dir_ + name, target);
     if (!error_.empty()) return;
     stereo::PngFile png(target);
-    if (!png.ok() || !png.commit(surface_.pixels(), surface_.width(), surface_.height())) {
+    if (!png.ok() || !commitSurface(png, surface_)) {
       error_ = png.error();
     }
   }
@@ -197,10 +203,10 @@ int render(const stereo::RenderOptions& o) {
     frames->finish();
     if (!frames->error().empty()) return fail(frames->error());
   }
-  if (!png.commit(surface.pixels(), surface.width(), surface.height())) return fail(png.error());
+  if (!commitSurface(png, surface)) return fail(png.error());
   if (revealPng) {
     const stereo::Image reveal = stereo::revealImage(
-        stereo::matchRepeats(surface.pixels(), surface.width(), surface.height()));
+        stereo::matchRepeats(surface.expandColours().data(), surface.width(), surface.height()));
     if (!revealPng->commit(reveal.pixels.data(), reveal.width, reveal.height))
       return fail(revealPng->error());
   }

@@ -40,6 +40,16 @@ int main(int argc, char** argv) {
                                          std::string("stereosaver ") + stereo::kVersion + "\n");
   }
 
+  const char* waylandDisplay = std::getenv("WAYLAND_DISPLAY");
+  const char* xDisplay = std::getenv("DISPLAY");
+  // Without a display named there is nothing to run on, nor a session to keep a second copy out
+  // of (another program run the same way must not make this one look like a second copy).
+  if (!(waylandDisplay && *waylandDisplay) && !(xDisplay && *xDisplay)) {
+    std::fputs("stereosaver: no display to run on (neither DISPLAY nor WAYLAND_DISPLAY is set)\n",
+               stderr);
+    return 1;
+  }
+
   const stereo::SingleInstance instance;
   if (instance.alreadyRunning()) return 0;
   // Only the abstract-socket fallback has connections from later copies to answer.
@@ -63,8 +73,6 @@ int main(int argc, char** argv) {
   const char* driver = std::getenv("SDL_VIDEODRIVER");
   const std::string asked = driver ? driver : "";
   const bool x11Only = asked == "x11", waylandOnly = asked == "wayland";
-  const char* waylandDisplay = std::getenv("WAYLAND_DISPLAY");
-  const char* xDisplay = std::getenv("DISPLAY");
   std::string reason;
   if (!x11Only && ((waylandDisplay && *waylandDisplay) || waylandOnly)) {
     stereo::wayland::Form1Options form;

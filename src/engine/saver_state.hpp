@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "engine/colour_grid.hpp"
 #include "engine/random.hpp"
 #include "shell/surface.hpp"
 
@@ -33,17 +34,10 @@ struct SaverState {
   Colour blockCopy[6][6][11] = {};
 
   // Saved colours of the whole surface for the falling overlays, x 0..columns - 1 by
-  // y 0..rows - 1 in pixels. It is sized to the surface each time an overlay saves it, so a
-  // screen of any size gets the whole overlay; it only ever grows its storage.
-  std::vector<Colour> screenCopy;
-  long screenCopyColumns = 0;
-  void sizeScreenCopy(long columns, long rows) {
-    screenCopyColumns = columns;
-    screenCopy.assign(std::size_t(columns) * std::size_t(rows), 0);
-  }
-  Colour& screenCopyAt(long x, long y) {
-    return screenCopy[std::size_t(y) * std::size_t(screenCopyColumns) + std::size_t(x)];
-  }
+  // y 0..rows - 1 in pixels, one byte each. It is sized to the surface each time an overlay saves
+  // it, so a screen of any size gets the whole overlay; it only ever grows its storage.
+  ColourGrid screenCopy;
+  void sizeScreenCopy(long columns, long rows) { screenCopy.resize(columns, rows); }
 
   int sceneNumber = 0;
   double surfaceWidth = 0.0;

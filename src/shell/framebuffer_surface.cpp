@@ -1,4 +1,4 @@
-// The software drawing surface: pens, lines, boxes and clipping over a pixel buffer.
+// The software drawing surface: pens, lines, boxes and clipping over a buffer of colour codes.
 #include "shell/framebuffer_surface.hpp"
 
 #include <algorithm>
@@ -20,12 +20,12 @@ float clampFar(float v) {
 FramebufferSurface::FramebufferSurface(int width, int height, double twipsPerPixel)
     : width_(std::max(width, 0)),
       height_(std::max(height, 0)),
-      widthD_(width_),
-      heightD_(height_),
+      columns_(std::uint64_t(width_)),
+      rows_(std::uint64_t(height_)),
       twipsPerPixel_(twipsPerPixel > 0 ? twipsPerPixel : kDefaultTwipsPerPixel),
-      pixels_(std::size_t(width_) * std::size_t(height_), 0u),
-      blocksWide_((width_ + kBlock - 1) >> kBlockShift),
-      blocks_(std::size_t(blocksWide_) * std::size_t((height_ + kBlock - 1) >> kBlockShift), 0) {
+      codes_(columns_ * std::size_t(height_), std::uint8_t(0)),
+      blocksWide_(std::size_t((width_ + kBlock - 1) >> kBlockShift)),
+      blocks_(blocksWide_ * std::size_t((height_ + kBlock - 1) >> kBlockShift), 0) {
   setScaleMode(ScaleMode::twips);
   pen_ = 0;  // forces the first setPenWidth to build the pen
   setPenWidth(1);
@@ -65,39 +65,96 @@ void FramebufferSurface::setPenWidth(int width) {
 
 void FramebufferSurface::clear() {
   charge(costs_.clear);
-  std::fill(pixels_.begin(), pixels_.end(), background_);
+  // No pixel keeps its colour, so no side code or wide value is needed any more.
+  table_.reset();
+  wide_ = {};
+  fillRun(0, codes_.size(), codeForDrawing(background_), background_);
   markDirty(0, 0, width_, height_);
+}
+
+std::uint8_t FramebufferSurface::codeForDrawing(Colour colour) {
+  const std::uint8_t code = table_.codeOf(colour);
+  if (code == ColourCodes::kEscape && wide_.empty()) wide_.assign(codes_.size(), 0);
+  return code;
+}
+
+void FramebufferSurface::fillRun(std::size_t at, std::size_t n, std::uint8_t code, Colour colour) {
+  std::fill_n(codes_.begin() + std::ptrdiff_t(at), n, code);
+  if (code == ColourCodes::kEscape) std::fill_n(wide_.begin() + std::ptrdiff_t(at), n, colour);
+}
+
+void FramebufferSurface::plotOther(std::uint64_t px, std::uint64_t py, Colour colour) {
+  putCode(px, py, codeForDrawing(colour), colour);
+  charge(costs_.plot);
+}
+
+void FramebufferSurface::plotWithPen(float x, float y, Colour colour) {
+  stampPen(float(x * perUnit_), float(y * perUnit_), colour);
+  charge(costs_.plot);
+}
+
+void FramebufferSurface::arm(std::uint64_t charged) const {
+  const std::uint64_t left = limit_ > charged ? limit_ - charged : 0;
+  left_ = std::int64_t(std::min<std::uint64_t>(left, INT64_MAX));
+  reachedAt_ = charged + std::uint64_t(left_);
+}
+
+Colour FramebufferSurface::readAtLimit(float x, float y) const {
+  reachLimit();
+  return colourUnder(x, y);
+}
+
+void FramebufferSurface::reachLimit() const {
+  // Counting down to the same limit again first: past a limit the callback does not move, the
+  // next charge calls back again. The callback comes last, as it may replace this surface.
+  const std::uint64_t now = charged();
+  arm(now);
+  if (now >= limit_ && onLimit_) onLimit_(limitContext_);
+}
+
+void FramebufferSurface::expandRow(int py, std::uint32_t* out) const {
+  const std::uint8_t* row = codeRow(py);
+  const Colour* colours = table_.colours();
+  for (int x = 0; x < width_; ++x) {
+    out[x] = std::uint32_t(row[x] == ColourCodes::kEscape ? escapedColour(x, py) : colours[row[x]]);
+  }
+}
+
+std::vector<std::uint32_t> FramebufferSurface::expandColours() const {
+  std::vector<std::uint32_t> out(codes_.size());
+  for (int y = 0; y < height_; ++y)
+    expandRow(y, out.data() + std::size_t(y) * std::size_t(width_));  // packed: width per row
+  return out;
 }
 
 void FramebufferSurface::markDirty(int x0, int y0, int x1, int y1) {
   if (x0 >= x1 || y0 >= y1) return;
   const int bx0 = x0 >> kBlockShift, bx1 = (x1 - 1) >> kBlockShift;
   for (int by = y0 >> kBlockShift; by <= (y1 - 1) >> kBlockShift; ++by) {
-    std::uint8_t* row = blocks_.data() + std::size_t(by) * std::size_t(blocksWide_);
+    std::uint8_t* row = blocks_.data() + std::size_t(by) * blocksWide_;
     std::fill(row + bx0, row + bx1 + 1, std::uint8_t(1));
   }
 }
 
-void FramebufferSurface::stampAtPixel(int cx, int cy, std::uint32_t colour) {
+void FramebufferSurface::stampAtPixel(int cx, int cy, std::uint8_t code, Colour colour) {
   for (int dy = penLo_; dy <= penHi_; ++dy) {
     const int y = cy + dy;
     if (y < 0 || y >= height_) continue;
     const int x0 = std::max(cx + spanLo_[std::size_t(dy - penLo_)], 0);
     const int x1 = std::min(cx + spanHi_[std::size_t(dy - penLo_)], width_ - 1);
     if (x0 > x1) continue;
-    std::uint32_t* row = pixels_.data() + std::size_t(y) * std::size_t(width_);
-    std::fill(row + x0, row + x1 + 1, colour);
+    fillRun(std::size_t(y) * columns_ + std::size_t(x0), std::size_t(x1 - x0 + 1), code, colour);
     markDirty(x0, y, x1 + 1, y + 1);
   }
 }
 
-void FramebufferSurface::stampPen(float px, float py, std::uint32_t colour) {
+void FramebufferSurface::stampPen(float px, float py, Colour colour) {
   if (std::isnan(px) || std::isnan(py)) return;
   const float reach = float(kMaxPenWidth);
   if (px < -reach || py < -reach || px >= float(width_) + reach || py >= float(height_) + reach) {
     return;
   }
-  stampAtPixel(int(std::floor(px)), int(std::floor(py)), colour);
+  stampAtPixel(int(std::floor(px)), int(std::floor(py)), codeForDrawing(colour), colour);
 }
 
 void FramebufferSurface::drawLine(float x1, float y1, float x2, float y2, Colour colour) {
@@ -134,12 +191,14 @@ void FramebufferSurface::drawLine(float x1, float y1, float x2, float y2, Colour
   const int dx = std::abs(xe - x), dy = -std::abs(ye - y);
   const int sx = x < xe ? 1 : -1, sy = y < ye ? 1 : -1;
   int err = dx + dy;
-  const std::uint32_t c = std::uint32_t(colour);
+  const std::uint8_t code = codeForDrawing(colour);
   for (;;) {
     if (pen_ == 1) {
-      if (x >= 0 && x < width_ && y >= 0 && y < height_) put(x, y, c);
+      if (x >= 0 && x < width_ && y >= 0 && y < height_) {
+        putCode(std::uint64_t(x), std::uint64_t(y), code, colour);
+      }
     } else {
-      stampAtPixel(x, y, c);
+      stampAtPixel(x, y, code, colour);
     }
     if (x == xe && y == ye) break;
     const int e2 = 2 * err;
@@ -170,10 +229,9 @@ void FramebufferSurface::fillBox(float x1, float y1, float x2, float y2, Colour 
   px1 = std::min(px1, width_);
   py1 = std::min(py1, height_);
   if (px0 >= px1 || py0 >= py1) return;
-  const std::uint32_t c = std::uint32_t(colour);
+  const std::uint8_t code = codeForDrawing(colour);
   for (int y = py0; y < py1; ++y) {
-    std::uint32_t* row = pixels_.data() + std::size_t(y) * std::size_t(width_);
-    std::fill(row + px0, row + px1, c);
+    fillRun(std::size_t(y) * columns_ + std::size_t(px0), std::size_t(px1 - px0), code, colour);
   }
   markDirty(px0, py0, px1, py1);
 }

@@ -1,10 +1,16 @@
-// The software drawing surface: a buffer of colour values, one per pixel.
+// The software drawing surface: one colour code per pixel, one byte each.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
+#include "shell/core_colour_codes.hpp"
 #include "shell/surface.hpp"
 
 namespace stereo {
@@ -26,6 +32,11 @@ struct OperationCosts {
 // twips) and take the floor. A pen of odd width N is centred on the middle of that pixel, an even
 // one on its top-left corner; the dot covers the pixels whose centres lie within N/2 of its centre.
 // A box covers the pixels that its half-open extent [x1, x2) x [y1, y2) touches, and at least one.
+//
+// Each pixel holds the code of its colour (see ColourCodes): any colour value comes back exactly
+// as it was drawn, though the picture costs one byte per pixel. The side table of codes starts
+// afresh at every clear, when no pixel holds any other colour; a pixel whose colour found no code
+// keeps its value in a full-width plane that exists only while such pixels may be there.
 class FramebufferSurface final : public DrawingSurface {
  public:
   static constexpr int kMaxPenWidth = 255;
@@ -37,18 +48,21 @@ class FramebufferSurface final : public DrawingSurface {
   double scaleHeight() const override { return height_ * unit_; }
   void setScaleMode(ScaleMode mode) override;
   void setPenWidth(int width) override;
-  void setBackgroundColor(Colour colour) override { background_ = std::uint32_t(colour); }
+  void setBackgroundColor(Colour colour) override { background_ = colour; }
   void clear() override;
 
+  // The slow cases leave by a tail call, so that the common one (pen 1, a palette colour) saves
+  // no registers: this is the call every scene makes tens of thousands of times.
   void plot(float x, float y, Colour colour) override {
-    if (pen_ == 1) {
-      const double fx = x * perUnit_, fy = y * perUnit_;
-      // Written so that NaN fails too.
-      if (fx >= 0.0 && fx < widthD_ && fy >= 0.0 && fy < heightD_) {
-        put(int(fx), int(fy), std::uint32_t(colour));
-      }
-    } else {
-      stampPen(float(x * perUnit_), float(y * perUnit_), std::uint32_t(colour));
+    if (pen_ != 1) [[unlikely]]
+      return plotWithPen(x, y, colour);
+    std::uint64_t px, py;
+    if (pixelOf(x, y, px, py)) [[likely]] {
+      const std::uint32_t slot = ColourCodes::paletteSlot(colour);
+      if (!table_.isAtSlot(colour, slot)) [[unlikely]]
+        return plotOther(px, py, colour);
+      codes_[std::size_t(py) * columns_ + px] = std::uint8_t(slot);
+      markBlock(px, py);
     }
     // Charged after drawing, so that a frame shown from here already holds this dot.
     charge(costs_.plot);
@@ -58,21 +72,34 @@ class FramebufferSurface final : public DrawingSurface {
   void fillBox(float x1, float y1, float x2, float y2, Colour colour) override;
 
   Colour readPixel(float x, float y) const override {
-    charge(costs_.read);
-    const double fx = x * perUnit_, fy = y * perUnit_;
-    if (fx >= 0.0 && fx < widthD_ && fy >= 0.0 && fy < heightD_) {
-      return Colour(pixels_[std::size_t(int(fy)) * std::size_t(width_) + std::size_t(int(fx))]);
-    }
-    return kOutside;
+    left_ -= std::int64_t(costs_.read);  // charge(), with the limit's call left to a tail call
+    if (left_ <= 0) [[unlikely]]
+      return readAtLimit(x, y);
+    return colourUnder(x, y);
   }
 
-  // The buffer, row by row from the top; each entry red + 256 * green + 65536 * blue.
   int width() const { return width_; }
   int height() const { return height_; }
   double twipsPerPixel() const { return twipsPerPixel_; }
   ScaleMode scaleMode() const { return mode_; }
   int penWidth() const { return pen_; }
-  const std::uint32_t* pixels() const { return pixels_.data(); }
+
+  // The colour value of pixel (px, py), which must lie on the surface; nothing is charged.
+  Colour pixel(int px, int py) const {
+    return colourAt(std::size_t(py) * columns_ + std::size_t(px));
+  }
+  // Row py's colour values (red + 256 * green + 65536 * blue), width() of them, into `out`.
+  void expandRow(int py, std::uint32_t* out) const;
+  // The whole picture as colour values, row by row from the top.
+  std::vector<std::uint32_t> expandColours() const;
+
+  // For showing the surface: row py's codes, width() of them; what the codes stand for; and the
+  // colour value of a pixel whose code is ColourCodes::kEscape.
+  const std::uint8_t* codeRow(int py) const { return codes_.data() + std::size_t(py) * columns_; }
+  const ColourCodes& colourCodes() const { return table_; }
+  Colour escapedColour(int px, int py) const {
+    return wide_[std::size_t(py) * columns_ + std::size_t(px)];
+  }
 
   // Changes are tracked in blocks of kBlock x kBlock pixels, so that a front end showing the
   // surface converts only the blocks that changed.
@@ -94,31 +121,79 @@ class FramebufferSurface final : public DrawingSurface {
   // is expected to move the limit on).
   void setCosts(const OperationCosts& costs) { costs_ = costs; }
   void setChargeLimit(std::uint64_t limit, void (*onLimit)(void*), void* context) {
+    const std::uint64_t now = charged();
     limit_ = limit;
     onLimit_ = onLimit;
     limitContext_ = context;
+    arm(now);
   }
   void charge(std::uint64_t cost) const {
-    charged_ += cost;
-    if (charged_ >= limit_) [[unlikely]]
+    // What is left before the limit, counted down: one subtraction and its sign on every call.
+    left_ -= std::int64_t(cost);
+    if (left_ <= 0) [[unlikely]]
       reachLimit();
   }
-  std::uint64_t charged() const { return charged_; }
+  std::uint64_t charged() const { return reachedAt_ - std::uint64_t(left_); }
 
  private:
-  void put(int px, int py, std::uint32_t colour) {
-    pixels_[std::size_t(py) * std::size_t(width_) + std::size_t(px)] = colour;
-    // One byte store: the block flags are the only change tracking on the plot's path.
-    blocks_[std::size_t(py >> kBlockShift) * std::size_t(blocksWide_) +
-            std::size_t(px >> kBlockShift)] = 1;
+  // Whether (x, y) in the current unit lies on a pixel, and which: floor(x / unit), likewise y.
+  bool pixelOf(float x, float y, std::uint64_t& px, std::uint64_t& py) const {
+    const double fx = x * perUnit_, fy = y * perUnit_;
+#if defined(__x86_64__)
+    // Truncation is the floor where fx >= 0, and NaN or a value beyond the range becomes
+    // INT64_MIN, which as unsigned no width reaches; the minimum's sign takes out (-1, 0), which
+    // truncates to 0. NaN in fx fails that test, NaN in fy the row's.
+    px = std::uint64_t(_mm_cvttsd_si64(_mm_set_sd(fx)));
+    py = std::uint64_t(_mm_cvttsd_si64(_mm_set_sd(fy)));
+    return (std::min(fx, fy) >= 0.0) & (px < columns_) & (py < rows_);
+#else
+    if (!(fx >= 0.0 && fx < double(width_) && fy >= 0.0 && fy < double(height_))) return false;
+    px = std::uint64_t(fx);
+    py = std::uint64_t(fy);
+    return true;
+#endif
   }
-  [[gnu::noinline, gnu::cold]] void reachLimit() const { onLimit_(limitContext_); }
-  void stampPen(float px, float py, std::uint32_t colour);
-  void stampAtPixel(int cx, int cy, std::uint32_t colour);
+  Colour colourUnder(float x, float y) const {
+    std::uint64_t px, py;
+    if (pixelOf(x, y, px, py)) [[likely]]
+      return colourAt(py * columns_ + px);
+    return kOutside;
+  }
+  [[gnu::noinline]] Colour readAtLimit(float x, float y) const;
+  Colour colourAt(std::size_t at) const {
+    const std::uint8_t code = codes_[at];
+    if (code == ColourCodes::kEscape) [[unlikely]]
+      return wide_[at];
+    return table_.colourOf(code);
+  }
+  void putCode(std::uint64_t px, std::uint64_t py, std::uint8_t code, Colour colour) {
+    const std::size_t at = std::size_t(py) * columns_ + px;
+    codes_[at] = code;
+    if (code == ColourCodes::kEscape) [[unlikely]]
+      wide_[at] = colour;
+    markBlock(px, py);
+  }
+  void markBlock(std::uint64_t px, std::uint64_t py) {
+    // One byte store: the block flags are the only change tracking on the plot's path.
+    blocks_[std::size_t(py >> kBlockShift) * blocksWide_ + (px >> kBlockShift)] = 1;
+  }
+  // plot's other cases: a colour off the palette, a wider pen.
+  [[gnu::noinline]] void plotOther(std::uint64_t px, std::uint64_t py, Colour colour);
+  [[gnu::noinline]] void plotWithPen(float x, float y, Colour colour);
+  // The code that colour is drawn with; when it is kEscape, the full-width plane exists after.
+  std::uint8_t codeForDrawing(Colour colour);
+  // Pixels [at, at + n) take the colour whose code is `code`.
+  void fillRun(std::size_t at, std::size_t n, std::uint8_t code, Colour colour);
+  [[gnu::noinline, gnu::cold]] void reachLimit() const;
+  // Starts the countdown to the limit from `charged`; at most INT64_MAX at a time.
+  void arm(std::uint64_t charged) const;
+  void stampPen(float px, float py, Colour colour);
+  void stampAtPixel(int cx, int cy, std::uint8_t code, Colour colour);
   void markDirty(int x0, int y0, int x1, int y1);
 
   int width_, height_;
-  double widthD_, heightD_;
+  // The same as unsigned 64-bit values; columns_ is also the number of codes per row.
+  std::uint64_t columns_, rows_;
   double twipsPerPixel_;
   ScaleMode mode_ = ScaleMode::twips;
   double unit_;
@@ -130,14 +205,19 @@ class FramebufferSurface final : public DrawingSurface {
   // column offsets it covers.
   int penLo_ = 0, penHi_ = 0;
   std::array<std::int16_t, kMaxPenWidth> spanLo_{}, spanHi_{};
-  std::uint32_t background_ = 0;
-  std::vector<std::uint32_t> pixels_;
+  Colour background_ = 0;
+  ColourCodes table_;
+  std::vector<std::uint8_t> codes_;
+  // Colour values of the pixels whose code is kEscape; empty until a colour finds no code.
+  std::vector<Colour> wide_;
   // One byte per block, row by row: 1 when a pixel in it changed since the last takeDirtyRuns.
-  int blocksWide_ = 0;
+  std::size_t blocksWide_ = 0;
   std::vector<std::uint8_t> blocks_;
 
   OperationCosts costs_{};
-  mutable std::uint64_t charged_ = 0;
+  // charged() is reachedAt_ - left_: the total at which left_ reaches 0, less what is left.
+  mutable std::int64_t left_ = INT64_MAX;
+  mutable std::uint64_t reachedAt_ = INT64_MAX;
   std::uint64_t limit_ = UINT64_MAX;
   void (*onLimit_)(void*) = nullptr;
   void* limitContext_ = nullptr;
@@ -146,17 +226,18 @@ class FramebufferSurface final : public DrawingSurface {
 template <typename Each>
 PixelRect FramebufferSurface::takeDirtyRuns(Each&& each) {
   PixelRect all{width_, height_, 0, 0};
-  const int blocksHigh = int(blocks_.size()) / (blocksWide_ ? blocksWide_ : 1);
+  const int blocksWide = int(blocksWide_);
+  const int blocksHigh = int(blocks_.size()) / (blocksWide ? blocksWide : 1);
   for (int by = 0; by < blocksHigh; ++by) {
-    std::uint8_t* row = blocks_.data() + std::size_t(by) * std::size_t(blocksWide_);
+    std::uint8_t* row = blocks_.data() + std::size_t(by) * blocksWide_;
     const int y0 = by << kBlockShift, y1 = y0 + kBlock < height_ ? y0 + kBlock : height_;
-    for (int bx = 0; bx < blocksWide_;) {
+    for (int bx = 0; bx < blocksWide;) {
       if (!row[bx]) {
         ++bx;
         continue;
       }
       const int start = bx;
-      while (bx < blocksWide_ && row[bx])
+      while (bx < blocksWide && row[bx])
         row[bx++] = 0;
       const int x0 = start << kBlockShift,
                 x1 = bx << kBlockShift < width_ ? bx << kBlockShift : width_;

@@ -23,9 +23,6 @@ std::int64_t monotonicNow() {
   return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
-// The canvas is XRGB8888: red in bits 16 to 23, blue in 0 to 7.
-constexpr PixelLayout kCanvasLayout{16, 8, 0, 0};
-
 // How long a new canvas is shown whole at every commit.
 constexpr std::int64_t kWholeFor = 3'000'000'000;
 
@@ -108,7 +105,7 @@ void Form1::show(std::size_t, Picture& picture) {
   const bool whole =
       std::size_t(k) < shown_.size() && monotonicNow() < shown_[std::size_t(k)].wholeUntil;
   surface.takeDirtyRuns([&](const PixelRect& run) {
-    convertRect(surface.pixels(), surface.width(), origin, canvas->pitch, run, kCanvasLayout);
+    convertRect(surface, run, origin, canvas->pitch, lut_);
     if (!whole) {
       session_->damage(std::size_t(k), x0 + run.x0, y0 + run.y0, run.x1 - run.x0, run.y1 - run.y0);
     }

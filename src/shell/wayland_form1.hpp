@@ -11,6 +11,7 @@
 #include "engine/saver_state.hpp"
 #include "shell/core_frame_clock.hpp"
 #include "shell/core_layout.hpp"
+#include "shell/core_present.hpp"
 #include "shell/wayland_session.hpp"
 
 namespace stereo::wayland {
@@ -69,6 +70,8 @@ class Form1 final : public FrameClock::Screen, public WaylandEvents {
   [[noreturn]] void lost();
 
   std::unique_ptr<WaylandSession> session_;
+  // Canvases are XRGB8888: red in bits 16 to 23, blue in 0 to 7.
+  ColourLut lut_{PixelLayout{16, 8, 0, 0}};
   FrameClock clock_;
   LayoutOptions layout_;
   std::uint64_t laidOut_ = 0;  // the session's layout counter the pictures follow

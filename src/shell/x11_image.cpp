@@ -64,8 +64,8 @@ X11Image::X11Image(X11Connection& connection, Visual* visual, int depth, int wid
   // A shared segment comes zeroed from the kernel: black in every true-colour format.
   direct_ = image_->bits_per_pixel == 32 && image_->byte_order == LSBFirst && image_->red_mask &&
             image_->green_mask && image_->blue_mask;
-  layout_ = PixelLayout{shiftOf(image_->red_mask), shiftOf(image_->green_mask),
-                        shiftOf(image_->blue_mask), 0};
+  lut_ = ColourLut(PixelLayout{shiftOf(image_->red_mask), shiftOf(image_->green_mask),
+                               shiftOf(image_->blue_mask), 0});
 }
 
 X11Image::~X11Image() {
@@ -92,16 +92,13 @@ unsigned long X11Image::pixelOf(std::uint32_t colour) const {
 void X11Image::convert(const FramebufferSurface& surface, const PixelRect& r) {
   if (r.empty()) return;
   if (direct_) {
-    convertRect(surface.pixels(), surface.width(), image_->data, image_->bytes_per_line, r,
-                layout_);
+    convertRect(surface, r, image_->data, image_->bytes_per_line, lut_);
     return;
   }
   // Other formats (16 bits per pixel, the other byte order): the X library packs each pixel.
-  for (int y = r.y0; y < r.y1; ++y) {
-    const std::uint32_t* s = surface.pixels() + std::size_t(y) * std::size_t(surface.width());
+  for (int y = r.y0; y < r.y1; ++y)
     for (int x = r.x0; x < r.x1; ++x)
-      XPutPixel(image_, x, y, pixelOf(s[x]));
-  }
+      XPutPixel(image_, x, y, pixelOf(std::uint32_t(surface.pixel(x, y))));
 }
 
 void X11Image::fill(const PixelRect& r, std::uint32_t colour) {

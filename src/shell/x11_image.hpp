@@ -44,7 +44,7 @@ class X11Image {
   bool shared_ = false;
   // 32 bits per pixel in a layout convertRect writes directly; otherwise one pixel at a time.
   bool direct_ = false;
-  PixelLayout layout_;
+  ColourLut lut_;
 };
 
 }  // namespace stereo

@@ -90,11 +90,11 @@ class PaletteCheck {
 
   // The first pixel that no palette colour explains, or -1.
   long firstBad(const FramebufferSurface& s) const {
-    const std::uint32_t* p = s.pixels();
-    const long n = long(s.width()) * long(s.height());
-    for (long k = 0; k < n; ++k) {
-      const int i = key(p[k]);
-      if (i < 0 || !good_[i]) return k;
+    for (int y = 0; y < s.height(); ++y) {
+      for (int x = 0; x < s.width(); ++x) {
+        const int i = key(std::uint32_t(s.pixel(x, y)));
+        if (i < 0 || !good_[i]) return long(y) * s.width() + x;
+      }
     }
     return -1;
   }
@@ -200,8 +200,10 @@ void check(const PaletteCheck& palette, const FramebufferSurface& surface, doubl
   alarm(0);
   const long bad = palette.firstBad(surface);
   if (bad >= 0) {
-    std::printf("FAIL: %s: pixel (%ld, %ld) holds 0x%08x, no palette colour\n", currentCase,
-                bad % surface.width(), bad / surface.width(), surface.pixels()[bad]);
+    std::printf(
+        "FAIL: %s: pixel (%ld, %ld) holds 0x%08x, no palette colour\n", currentCase,
+        bad % surface.width(), bad / surface.width(),
+        std::uint32_t(surface.pixel(int(bad % surface.width()), int(bad / surface.width()))));
     ++failures;
   }
   std::printf("%-44s %8.3f s %10ld yields\n", currentCase, seconds() - started,

@@ -8,18 +8,11 @@
 # - under weston 10 it covers the output and a key ends it.
 source "$(dirname "$0")/lib.sh"
 
-# find_saver PID: the saver started below process PID (not another test's), its pid in
-# $saver_pid, once it has a toplevel in sway's tree.
+# find_saver: the saver swayidle started (it starts commands in a process of their own, not a child
+# of its), the one in this test's directory, not another test's; its pid in $saver_pid, once it
+# has a toplevel in sway's tree.
 find_saver() {
-  local p children=("$1")
-  saver_pid=
-  while [ ${#children[@]} -gt 0 ] && [ -z "$saver_pid" ]; do
-    p=${children[0]}
-    children=("${children[@]:1}")
-    [ "$(cat "/proc/$p/comm" 2>/dev/null)" = stereosaver ] && saver_pid=$p
-    # shellcheck disable=SC2207
-    children+=($(pgrep -P "$p"))
-  done
+  saver_pid=$(pgrep -f "^$tmp/bin/stereosaver " | head -n1)
   [ -n "$saver_pid" ] && as_user swaymsg -t get_tree | grep -q '"name": "Form1"'
 }
 same_as() {
@@ -33,9 +26,8 @@ start_pointer
 cursor_set 640 360
 spawn swayidle timeout 1 "$tmp/bin/stereosaver --scene 1" timeout 3 "touch $tmp/home/off" \
   >"$tmp/swayidle.log" 2>&1
-swayidle_pid=$!
-background+=("$swayidle_pid")
-wait_for 5 "swayidle starting the saver after a second idle" find_saver "$swayidle_pid"
+background+=($!)
+wait_for 5 "swayidle starting the saver after a second idle" find_saver
 idle_fired() { [ -e "$tmp/home/off" ]; }
 wait_for 5 "swayidle's later timeout while the saver runs" idle_fired
 ended "$saver_pid" && fail "the saver ended by itself"

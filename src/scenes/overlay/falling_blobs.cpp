@@ -23,7 +23,7 @@ void saveSurface(Tick& tick) {
   st.sizeScreenCopy(columns + 1, rows + 1);
   for (long y = 1; y <= rows; ++y) {
     for (long x = 1; x <= columns; ++x) {
-      st.screenCopyAt(x, y) = tick.surface.readPixel(float(x), float(y));
+      st.screenCopy.set(x, y, tick.surface.readPixel(float(x), float(y)));
     }
   }
 }
@@ -83,7 +83,7 @@ void fallingBlobs(Tick& tick) {
         for (int a = 1; a <= d; ++a) {
           for (int b = 1; b <= d; ++b) {
             if (passes(x, a, b) && x + a < SW && y + b < SH) {
-              tick.surface.plot(float(x + a), float(y + b), st.screenCopyAt(long(x) + a, row + b));
+              tick.surface.plot(float(x + a), float(y + b), st.screenCopy.at(long(x) + a, row + b));
             }
             tick.yieldEvents();
           }
