@@ -14,11 +14,12 @@ savers() {
 saver_count() {
   pgrep -c -f "^$saver( |$)"
 }
+no_saver() { [ "$(saver_count)" -eq 0 ]; }
 xautolock -time 1 -locker "$saver --scene 1" -nocloseout -nocloseerr \
   >>"$tmp/xautolock.log" 2>>"$tmp/saver.err" &
 background+=($!)
 # xautolock answers -locknow once it has put its mark on the root window.
-wait_for 5 "xautolock running" xautolock -enable
+wait_for 5 "xautolock running" xautolock -enable 2>/dev/null
 
 for round in 1 2; do
   first_field "round $round: xautolock -locknow" 0 0 800 600 -- xautolock -locknow
@@ -33,7 +34,9 @@ for round in 1 2; do
   pids=$(savers)
   # shellcheck disable=SC2086
   ends_within "round $round: a key under xautolock" 1000 $pids -- xdotool key space
-  wait_for 2 "no saver left" test "$(saver_count)" -eq 0
+  wait_for 2 "no saver left" no_saver
+  # xautolock looks for its locker's end once a second, and takes no -locknow until it has seen it.
+  sleep 1.5
 done
 [ ! -s "$tmp/saver.err" ] || fail "the saver wrote: $(cat "$tmp/saver.err")"
 echo "host_xautolock: ok"

@@ -37,7 +37,8 @@ leftovers() {
 trap 'for p in $(leftovers); do kill "$p" 2>/dev/null; done; cleanup' EXIT
 
 first_field "xsecurelock locking" 0 0 800 600 -- lock
-wait_for 2 "one module" test "$(module_count)" -eq 1
+one_module() { [ "$(module_count)" -eq 1 ]; }
+wait_for 2 "one module" one_module
 pid=$(modules)
 multiplex_sid=$(ps -o sid= -p "$(ps -o ppid= -p "$pid" | tr -d ' ')" | tr -d ' ')
 

@@ -202,7 +202,8 @@ wait_for 5 "relist ready" grep -q '^ready' "$tmp/relist"
 xrandr --fb 640x480 || fail "xrandr --fb"
 echo >&7
 exec 7>&-
-wait_for 5 "relist done" [ "$(grep -c '^source' "$tmp/relist")" = 2 ]
+relisted() { [ "$(grep -c '^source' "$tmp/relist")" = 2 ]; }
+wait_for 5 "relist done" relisted
 [ "$(tail -n 1 "$tmp/relist" | cut -d' ' -f1,2)" = "screen-0 640x480+0+0" ] ||
   fail "relisted before the change was seen: $(tr '\n' ';' <"$tmp/relist")"
 echo "relisted before the change was seen: $(tail -n 1 "$tmp/relist")"

@@ -83,8 +83,7 @@ for mode in 1280x1024 640x480 1024x768; do
   xrandr -s "$mode" || fail "xrandr -s $mode"
   t0=$(date +%s%N)
   wait_for 5 "the window covering the ${mode} screen" covered "$width" "$height"
-  wait_for 10 "$mode: the picture drawn afresh at the new size ($(cat "$tmp/same" 2>/dev/null))" \
-    same_as
+  wait_for 10 "$mode: the picture drawn afresh at the new size" same_as
   echo "$mode: the window covers the screen, its picture the renderer's at the new size after $((($(date +%s%N) - t0) / 1000000)) ms"
   ended "$saver_pid" && fail "$mode: the saver ended"
 done
