@@ -21,8 +21,21 @@ background+=($!)
 # xautolock answers -locknow once it has put its mark on the root window.
 wait_for 5 "xautolock running" xautolock -enable 2>/dev/null
 
+# -locknow until a saver runs: on a loaded machine xautolock can let the first -locknow after its
+# locker has ended go by (seen once in a few runs on two cores, cause not found).
+locknow_until_running() {
+  local k
+  for k in 1 2 3 4 5; do
+    xautolock -locknow || return 1
+    for _ in 1 2 3 4 5 6 7 8 9 10 11 12; do
+      [ "$(saver_count)" -ge 1 ] && return 0
+      sleep 0.1
+    done
+  done
+  return 1
+}
 for round in 1 2; do
-  first_field "round $round: xautolock -locknow" 0 0 800 600 -- xautolock -locknow
+  first_field "round $round: xautolock -locknow" 0 0 800 600 -- locknow_until_running
   "$xprobe" window 2 >"$tmp/window" || fail "no saver window"
   read -r x y w h _ <"$tmp/window"
   [ "$x $y $w $h" = "0 0 800 600" ] || fail "the saver's window is ${w}x$h+$x+$y"
