@@ -5,6 +5,7 @@
 //                                  three guide dots of one picture filling it (pen-5 white dots at
 //                                  a third, a half and two thirds across, a hundredth down): the
 //                                  picture's first tick complete. Prints FIRST FULL.
+//   xwatch first SECONDS X Y W H   the first lit pixel in the rectangle alone. Prints FIRST.
 //   xwatch exit SECONDS PID...     until every PID has ended; prints the time the last one did
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -43,7 +44,7 @@ void ready() {
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: xwatch field SECONDS X Y W H | exit SECONDS PID...\n");
+  std::fprintf(stderr, "usage: xwatch field|first SECONDS X Y W H | exit SECONDS PID...\n");
   return 2;
 }
 
@@ -119,7 +120,7 @@ bool guideDots(const Grabber& g) {
   return true;
 }
 
-int field(double seconds, int x, int y, int w, int h) {
+int field(double seconds, int x, int y, int w, int h, bool firstOnly = false) {
   Display* d = XOpenDisplay(nullptr);
   if (!d) {
     std::fprintf(stderr, "xwatch: cannot open display\n");
@@ -143,6 +144,10 @@ int field(double seconds, int x, int y, int w, int h) {
     // What the read shows was there by the time it came back.
     const long long t = realNs();
     if (!first && anyLit(g)) first = t;
+    if (first && firstOnly) {
+      std::printf("%lld\n", first);
+      return 0;
+    }
     if (first && guideDots(g)) {
       std::printf("%lld %lld\n", first, t);
       return 0;
@@ -178,9 +183,9 @@ int main(int argc, char** argv) {
   if (argc < 3) return usage();
   const std::string_view cmd = argv[1];
   const double seconds = std::atof(argv[2]);
-  if (cmd == "field" && argc == 7)
+  if ((cmd == "field" || cmd == "first") && argc == 7)
     return field(seconds, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
-                 std::atoi(argv[6]));
+                 std::atoi(argv[6]), cmd == "first");
   if (cmd == "exit" && argc > 3) return exits(seconds, argc - 3, argv + 3);
   return usage();
 }
