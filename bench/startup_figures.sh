@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The saver at 1920x1080, 3840x2160 and 7680x4320 on an Xvfb of that size (not a test): the time
-# from its start to the first lit pixel on the screen, and its peak resident memory after SECONDS
+# from its start to the first lit pixel on the screen (in the field's top-left tile), and its peak resident memory after SECONDS
 # of drawing, with the bytes per screen pixel. Each build directory given is measured in turn, size
 # by size, so that two builds are compared in one run.
 # Usage: bench/startup_figures.sh [SECONDS] [BUILD...] (default 6 and build; xwatch comes from the
@@ -31,7 +31,9 @@ for size in 1920x1080 3840x2160 7680x4320; do
     for _ in $(seq 200); do grep -q '^[0-9]' "$tmp/display" && break; sleep 0.05; done
     export DISPLAY=:$(head -n1 "$tmp/display")
     w=${size%x*} h=${size#*x}
-    "$xwatch" first 20 0 0 "$w" "$h" >"$tmp/watch" 2>/dev/null &
+    # The top-left tile of the dot field: its first dots come with the field's first; a smaller
+    # rectangle keeps the watching's own reads of the screen from slowing the server down.
+    "$xwatch" first 20 0 0 $((w / 6)) $((h / 6)) >"$tmp/watch" 2>/dev/null &
     watch=$!
     for _ in $(seq 200); do grep -q '^ready' "$tmp/watch" && break; sleep 0.01; done
     t0=$(date +%s%N)

@@ -50,8 +50,21 @@ TEST(DirtyBlocks, EveryKindOfDrawingMarksItsBlocks) {
   ASSERT_EQ(runs.size(), 2u);
   EXPECT_TRUE(runs[0] == (PixelRect{0, 0, 8, 8}));
   EXPECT_TRUE(runs[1] == (PixelRect{0, 40, 64, 48}));
+  // A clear in the colour of the last one changes only the blocks drawn on since: the others
+  // show that colour already (a new surface is black).
   s.clear();
-  EXPECT_EQ(runsOf(s).size(), 8u);  // every row of blocks, each one run
+  const std::vector<PixelRect> again = runsOf(s);
+  ASSERT_EQ(again.size(), runs.size());
+  for (std::size_t k = 0; k < runs.size(); ++k)
+    EXPECT_TRUE(again[k] == runs[k]) << "run " << k;
+  s.clear();
+  EXPECT_TRUE(runsOf(s).empty());
+  // In another colour it changes every block: every row of blocks, each one run.
+  s.setBackgroundColor(9);
+  s.clear();
+  EXPECT_EQ(runsOf(s).size(), 8u);
+  s.clear();
+  EXPECT_TRUE(runsOf(s).empty());
   // takeDirty forgets the blocks too.
   s.plot(9, 9, 1);
   EXPECT_TRUE(s.takeDirty() == (PixelRect{8, 8, 16, 16}));

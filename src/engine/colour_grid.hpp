@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "shell/core_colour_codes.hpp"
+#include "shell/core_zeroed_bytes.hpp"
 
 namespace stereo {
 
@@ -16,7 +17,7 @@ class ColourGrid {
   // columns x rows entries, all black; the storage only ever grows.
   void resize(long columns, long rows) {
     columns_ = columns;
-    codes_.assign(std::size_t(columns) * std::size_t(rows), 0);
+    codes_.reset(std::size_t(columns) * std::size_t(rows));
     wide_.clear();
     table_.reset();
   }
@@ -56,7 +57,8 @@ class ColourGrid {
   }
 
   long columns_ = 0;
-  std::vector<std::uint8_t> codes_;
+  // Made at the start and not written until an overlay first copies the surface into it.
+  ZeroedBytes codes_;
   std::vector<Colour> wide_;
   ColourCodes table_;
 };

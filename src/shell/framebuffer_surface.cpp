@@ -23,7 +23,7 @@ FramebufferSurface::FramebufferSurface(int width, int height, double twipsPerPix
       columns_(std::uint64_t(width_)),
       rows_(std::uint64_t(height_)),
       twipsPerPixel_(twipsPerPixel > 0 ? twipsPerPixel : kDefaultTwipsPerPixel),
-      codes_(columns_ * std::size_t(height_), std::uint8_t(0)),
+      codes_(columns_ * std::size_t(height_)),
       blocksWide_(std::size_t((width_ + kBlock - 1) >> kBlockShift)),
       blocks_(blocksWide_ * std::size_t((height_ + kBlock - 1) >> kBlockShift), 0) {
   setScaleMode(ScaleMode::twips);
@@ -68,8 +68,33 @@ void FramebufferSurface::clear() {
   // No pixel keeps its colour, so no side code or wide value is needed any more.
   table_.reset();
   wide_ = {};
-  fillRun(0, codes_.size(), codeForDrawing(background_), background_);
-  markDirty(0, 0, width_, height_);
+  const std::uint8_t code = codeForDrawing(background_);
+  if (background_ != clearedWith_) {
+    clearedWith_ = background_;
+    fillRun(0, codes_.size(), code, background_);
+    std::fill(blocks_.begin(), blocks_.end(), kDirty);
+    return;
+  }
+  // The blocks not drawn on since the last clear hold its colour, at the code it has again now
+  // (the background is the first colour coded after the reset, as it was then): only the others
+  // are filled, so a surface never drawn on is never touched.
+  const std::size_t blocksWide = blocksWide_;
+  for (std::size_t by = 0; by * blocksWide < blocks_.size(); ++by) {
+    std::uint8_t* row = blocks_.data() + by * blocksWide;
+    const std::size_t y0 = by << kBlockShift, y1 = std::min(y0 + kBlock, rows_);
+    for (std::size_t bx = 0; bx < blocksWide;) {
+      if (!(row[bx] & kDrawn)) {
+        ++bx;
+        continue;
+      }
+      const std::size_t start = bx;
+      for (; bx < blocksWide && (row[bx] & kDrawn); ++bx)
+        row[bx] = kDirty;
+      const std::size_t x0 = start << kBlockShift, x1 = std::min(bx << kBlockShift, columns_);
+      for (std::size_t y = y0; y < y1; ++y)
+        fillRun(y * columns_ + x0, x1 - x0, code, background_);
+    }
+  }
 }
 
 std::uint8_t FramebufferSurface::codeForDrawing(Colour colour) {
@@ -79,7 +104,7 @@ std::uint8_t FramebufferSurface::codeForDrawing(Colour colour) {
 }
 
 void FramebufferSurface::fillRun(std::size_t at, std::size_t n, std::uint8_t code, Colour colour) {
-  std::fill_n(codes_.begin() + std::ptrdiff_t(at), n, code);
+  std::fill_n(codes_.data() + at, n, code);
   if (code == ColourCodes::kEscape) std::fill_n(wide_.begin() + std::ptrdiff_t(at), n, colour);
 }
 
@@ -132,7 +157,7 @@ void FramebufferSurface::markDirty(int x0, int y0, int x1, int y1) {
   const int bx0 = x0 >> kBlockShift, bx1 = (x1 - 1) >> kBlockShift;
   for (int by = y0 >> kBlockShift; by <= (y1 - 1) >> kBlockShift; ++by) {
     std::uint8_t* row = blocks_.data() + std::size_t(by) * blocksWide_;
-    std::fill(row + bx0, row + bx1 + 1, std::uint8_t(1));
+    std::fill(row + bx0, row + bx1 + 1, kDrawnDirty);
   }
 }
 

@@ -11,6 +11,7 @@
 #endif
 
 #include "shell/core_colour_codes.hpp"
+#include "shell/core_zeroed_bytes.hpp"
 #include "shell/surface.hpp"
 
 namespace stereo {
@@ -175,7 +176,7 @@ class FramebufferSurface final : public DrawingSurface {
   }
   void markBlock(std::uint64_t px, std::uint64_t py) {
     // One byte store: the block flags are the only change tracking on the plot's path.
-    blocks_[std::size_t(py >> kBlockShift) * blocksWide_ + (px >> kBlockShift)] = 1;
+    blocks_[std::size_t(py >> kBlockShift) * blocksWide_ + (px >> kBlockShift)] = kDrawnDirty;
   }
   // plot's other cases: a colour off the palette, a wider pen.
   [[gnu::noinline]] void plotOther(std::uint64_t px, std::uint64_t py, Colour colour);
@@ -207,12 +208,18 @@ class FramebufferSurface final : public DrawingSurface {
   std::array<std::int16_t, kMaxPenWidth> spanLo_{}, spanHi_{};
   Colour background_ = 0;
   ColourCodes table_;
-  std::vector<std::uint8_t> codes_;
+  ZeroedBytes codes_;
   // Colour values of the pixels whose code is kEscape; empty until a colour finds no code.
   std::vector<Colour> wide_;
   // One byte per block, row by row: 1 when a pixel in it changed since the last takeDirtyRuns.
   std::size_t blocksWide_ = 0;
+  // Per block: kDirty, changed since the last takeDirtyRuns; kDrawn, drawn on since the last
+  // clear. A clear with the colour the last one had changes only the blocks drawn on since: the
+  // others show that colour already (a new surface counts as cleared black), so the first frame
+  // of a tick converts nothing it need not, however large the screen.
+  static constexpr std::uint8_t kDirty = 1, kDrawn = 2, kDrawnDirty = 3;
   std::vector<std::uint8_t> blocks_;
+  Colour clearedWith_ = 0;
 
   OperationCosts costs_{};
   // charged() is reachedAt_ - left_: the total at which left_ reaches 0, less what is left.
@@ -232,13 +239,14 @@ PixelRect FramebufferSurface::takeDirtyRuns(Each&& each) {
     std::uint8_t* row = blocks_.data() + std::size_t(by) * blocksWide_;
     const int y0 = by << kBlockShift, y1 = y0 + kBlock < height_ ? y0 + kBlock : height_;
     for (int bx = 0; bx < blocksWide;) {
-      if (!row[bx]) {
+      if (!(row[bx] & kDirty)) {
         ++bx;
         continue;
       }
       const int start = bx;
-      while (bx < blocksWide && row[bx])
-        row[bx++] = 0;
+      // Shown now; whether it was drawn on since the last clear is kept.
+      while (bx < blocksWide && (row[bx] & kDirty))
+        row[bx++] &= kDrawn;
       const int x0 = start << kBlockShift,
                 x1 = bx << kBlockShift < width_ ? bx << kBlockShift : width_;
       each(PixelRect{x0, y0, x1, y1});

@@ -150,7 +150,7 @@ void Form1::layOut() {
         }
       }
       if (c.output < 0) {
-        c.output = addOutput(makeWindow(s, c.x, c.y, c.width, c.height));
+        c.output = addOutput(makeWindow(s, c.x, c.y, c.width, c.height), true);
       } else if (!managed_) {
         XMoveResizeWindow(display_, outputs_[std::size_t(c.output)].window, 0, 0,
                           unsigned(std::max(c.width, 1)), unsigned(std::max(c.height, 1)));

@@ -122,7 +122,8 @@ ModuleWindow::ModuleWindow(X11Connection& connection, const ModuleOptions& optio
   XGetWindowAttributes(d, window_, &a);
   width_ = std::max(a.width, 1);
   height_ = std::max(a.height, 1);
-  addOutput(window_);
+  // Its own trial window is black when it is shown; a host's window may hold anything.
+  addOutput(window_, target_ == ModuleTarget::trial);
   if (options.fps) fps_.emplace(monotonicNow());
   layOut();
   if (target_ == ModuleTarget::trial) XMapWindow(d, window_);

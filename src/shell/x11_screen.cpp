@@ -35,7 +35,7 @@ void X11Screen::run() {
   std::abort();
 }
 
-int X11Screen::addOutput(Window window) {
+int X11Screen::addOutput(Window window, bool black) {
   XWindowAttributes a;
   XGetWindowAttributes(display_, window, &a);
   Output o;
@@ -43,6 +43,7 @@ int X11Screen::addOutput(Window window) {
   o.visual = a.visual;
   o.depth = a.depth;
   o.gc = XCreateGC(display_, window, 0, nullptr);
+  o.black = black;
   outputs_.push_back(o);
   return int(outputs_.size()) - 1;
 }
@@ -64,7 +65,9 @@ X11Screen::Shown& X11Screen::shownOf(Picture& picture) {
   auto [it, made] = shown_.try_emplace(picture.id());
   if (made) {
     const Output& o = outputs_[std::size_t(picture.place().output)];
-    // Black, and put whole at the next flush: a new picture never shows what was there before.
+    it->second.fresh = !o.black;
+    // Black, as its part of the window is made at the next flush: a new picture never shows what
+    // was there before, and no black image goes to the server for it.
     it->second.image = std::make_unique<X11Image>(
         connection_, o.visual, o.depth, picture.surface().width(), picture.surface().height());
   }
@@ -77,13 +80,15 @@ X11Image& X11Screen::imageOf(std::size_t k) {
 
 void X11Screen::addDamage(std::size_t k, const PixelRect& r) {
   Shown& s = shownOf(clock_.picture(k));
-  if (!s.whole) s.damage.push_back(r);
+  s.damage.push_back(r);
 }
 
 void X11Screen::repaint(int output, const PixelRect& r) {
   for (std::size_t k = 0; k < clock_.size(); ++k) {
     const PicturePlace& place = clock_.picture(k).place();
-    if (place.output != output) continue;
+    // The server has made the exposed part black already: a picture that has drawn nothing yet
+    // needs nothing put (at start, the whole of a large screen would be).
+    if (place.output != output || !shownOf(clock_.picture(k)).drawn) continue;
     const PixelRect at = place.rect;
     const PixelRect part{std::max(r.x0, at.x0) - at.x0, std::max(r.y0, at.y0) - at.y0,
                          std::min(r.x1, at.x1) - at.x0, std::min(r.y1, at.y1) - at.y0};
@@ -109,7 +114,7 @@ void X11Screen::show(std::size_t k, Picture& picture) {
   // rectangle spanning its changes.
   const PixelRect changed = surface.takeDirtyRuns([&](const PixelRect& run) {
     s.image->convert(surface, run);
-    if (s.whole) return;
+    s.drawn = true;
     if (!s.damage.empty() && s.damage.back().y0 == run.y0) {
       s.damage.back().x1 = run.x1;
     } else {
@@ -126,16 +131,19 @@ void X11Screen::flush() {
     Shown& s = shownOf(p);
     const Output& o = outputs_[std::size_t(p.place().output)];
     const int x0 = p.place().rect.x0, y0 = p.place().rect.y0;
-    if (s.whole) {
-      s.whole = false;
-      s.image->put(o.window, o.gc, PixelRect{0, 0, s.image->width(), s.image->height()}, x0, y0);
-      put = true;
+    if (s.fresh) {
+      // The window's background is black.
+      s.fresh = false;
+      XClearArea(display_, o.window, x0, y0, unsigned(s.image->width()),
+                 unsigned(s.image->height()), False);
     }
     for (const PixelRect& r : s.damage)
       s.image->put(o.window, o.gc, r, x0 + r.x0, y0 + r.y0);
     put = put || !s.damage.empty();
     s.damage.clear();
   }
+  for (Output& o : outputs_)
+    o.black = false;
   // The server reads a shared image after the request: it must be done before the next frame
   // writes into it again.
   if (put) XSync(display_, False);

@@ -28,6 +28,9 @@ class X11Screen : public FrameClock::Screen {
     Visual* visual = nullptr;
     int depth = 0;
     GC gc = nullptr;
+    // Made black by the server as it is shown: pictures laid out before its first frame need not
+    // be made black again.
+    bool black = false;
   };
 
   X11Screen(X11Connection& connection, PictureOptions options);
@@ -47,8 +50,9 @@ class X11Screen : public FrameClock::Screen {
   // over the picture goes in now.
   virtual void afterShow(std::size_t /*k*/, bool /*changed*/) {}
 
-  // Adds a window to show pictures in; returns its output number.
-  int addOutput(Window window);
+  // Adds a window to show pictures in; returns its output number. `black`: a window of ours with
+  // a black background, not yet shown.
+  int addOutput(Window window, bool black);
   // The pictures now; each new one is shown black at once.
   void setLayout(const std::vector<PicturePlace>& places);
   // What the images hold of the rectangle r of an output's window (in its coordinates) put into
@@ -77,8 +81,9 @@ class X11Screen : public FrameClock::Screen {
 
   struct Shown {
     std::unique_ptr<X11Image> image;
-    std::vector<PixelRect> damage;  // one rectangle per row of changed blocks, or the whole
-    bool whole = true;
+    std::vector<PixelRect> damage;  // one rectangle per row of changed blocks
+    bool fresh = true;              // its part of the window is still to be made black
+    bool drawn = false;             // its image holds more than black
   };
   Shown& shownOf(Picture& picture);
   std::unordered_map<std::uint64_t, Shown> shown_;  // by picture id
