@@ -60,49 +60,12 @@ start_server -screen 0 640x480x24 -screen 1 480x360x24
 start_xscreensaver --root --scene 1
 both "two X screens" "$DISPLAY.0 0 0 640 480" "$DISPLAY.1 0 0 480 360"
 
-if ! command -v Xorg >/dev/null || ! command -v xrandr >/dev/null ||
-  [ ! -e /usr/lib/xorg/modules/drivers/dummy_drv.so ] || [ "$(id -u)" -ne 0 ]; then
+if ! dummy_usable; then
   echo "two monitors: not tried (needs Xorg with the dummy driver, xrandr and root to start it)"
   echo "host_xscreensaver_screens: ok"
   exit 0
 fi
-cat >"$tmp/xorg.conf" <<'CONF'
-Section "ServerFlags"
-  Option "AutoAddDevices" "false"
-  Option "AutoEnableDevices" "false"
-  Option "DontVTSwitch" "true"
-EndSection
-Section "Device"
-  Identifier "dummy"
-  Driver "dummy"
-  VideoRam 16384
-EndSection
-Section "Monitor"
-  Identifier "monitor"
-  HorizSync 5.0 - 1000.0
-  VertRefresh 5.0 - 200.0
-  Modeline "800x600" 40.00 800 840 968 1056 600 601 605 628 +hsync +vsync
-  Modeline "640x480" 25.18 640 656 752 800 480 490 492 525 -hsync -vsync
-EndSection
-Section "Screen"
-  Identifier "screen"
-  Device "dummy"
-  Monitor "monitor"
-  DefaultDepth 24
-  SubSection "Display"
-    Depth 24
-    Modes "800x600" "640x480"
-    Virtual 1440 600
-  EndSubSection
-EndSection
-CONF
-mkdir "$tmp/xorg.d"
-Xorg -displayfd 3 -config "$tmp/xorg.conf" -configdir "$tmp/xorg.d" -logfile "$tmp/xorg.log" \
-  -nolisten tcp -noreset -novtswitch -sharevts 3>"$tmp/xorg.display" 2>>"$tmp/xorg.err" &
-servers+=($!)
-wait_for 20 "Xorg on a free display" grep -q '^[0-9]' "$tmp/xorg.display"
-DISPLAY=":$(head -n1 "$tmp/xorg.display")"
-export DISPLAY
+start_dummy 1440x600 800x600 640x480
 # The dummy's second output has no modes until given one.
 xrandr --addmode DUMMY1 640x480 && xrandr --output DUMMY1 --mode 640x480 --right-of DUMMY0 ||
   fail "xrandr: no second monitor"

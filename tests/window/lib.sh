@@ -84,19 +84,37 @@ expect_exit() {
   [ "$status" -eq 0 ] || fail "$what: exit status $status"
 }
 
-# start_dummy_pair: an Xorg of the test's own with the dummy video driver and two monitors side by
-# side, DUMMY0 at 1920x1080 and DUMMY1 at 1280x1024 (a screen of 3200x1080); exports DISPLAY.
-# Exits with 77 where that cannot be had (no Xorg with the dummy driver, or not root).
-start_dummy_pair() {
-  if ! command -v Xorg >/dev/null || ! command -v xrandr >/dev/null ||
-    [ ! -e /usr/lib/xorg/modules/drivers/dummy_drv.so ]; then
-    echo "needs Xorg with the dummy driver and xrandr (tools/install-deps.sh test)"
+# Modelines for the dummy servers' monitors.
+declare -A dummy_modelines=(
+  [1920x1080]="148.50 1920 2008 2052 2200 1080 1084 1089 1125 +hsync +vsync"
+  [1280x1024]="108.00 1280 1328 1440 1688 1024 1025 1028 1066 +hsync +vsync"
+  [1024x768]="65.00 1024 1048 1184 1344 768 771 777 806 -hsync -vsync"
+  [800x600]="40.00 800 840 968 1056 600 601 605 628 +hsync +vsync"
+  [640x480]="25.18 640 656 752 800 480 490 492 525 -hsync -vsync")
+
+# dummy_usable: an Xorg with the dummy video driver can be started here (it needs root).
+dummy_usable() {
+  command -v Xorg >/dev/null && command -v xrandr >/dev/null &&
+    [ -e /usr/lib/xorg/modules/drivers/dummy_drv.so ] && [ "$(id -u)" -eq 0 ]
+}
+
+# start_dummy VIRTUAL MODE...: an Xorg of the test's own with the dummy video driver, a screen of
+# up to VIRTUAL (WxH) pixels, its first output (DUMMY0) in the first MODE and able to take the
+# others; exports DISPLAY. Exits with 77 where that cannot be had. The driver makes sixteen
+# outputs, each with a CRTC of its own; only DUMMY0 takes these modes, the others are given one
+# with xrandr --addmode.
+start_dummy() {
+  if ! dummy_usable; then
+    echo "needs Xorg with the dummy driver, xrandr and root to start it (tools/install-deps.sh test)"
     exit 77
   fi
-  [ "$(id -u)" -eq 0 ] || { echo "needs root to start Xorg"; exit 77; }
-  # The driver makes sixteen outputs, each with a CRTC of its own; only DUMMY0 takes the Monitor
-  # section's modes, the others are given one with xrandr.
-  cat >"$tmp/xorg.conf" <<'CONF'
+  local virtual=$1 mode lines="" names=""
+  shift
+  for mode in "$@"; do
+    lines+="  Modeline \"$mode\" ${dummy_modelines[$mode]}"$'\n'
+    names+=" \"$mode\""
+  done
+  cat >"$tmp/xorg.conf" <<CONF
 Section "ServerFlags"
   Option "AutoAddDevices" "false"
   Option "AutoEnableDevices" "false"
@@ -111,8 +129,7 @@ Section "Monitor"
   Identifier "monitor"
   HorizSync 5.0 - 1000.0
   VertRefresh 5.0 - 200.0
-  Modeline "1920x1080" 148.50 1920 2008 2052 2200 1080 1084 1089 1125 +hsync +vsync
-  Modeline "1280x1024" 108.00 1280 1328 1440 1688 1024 1025 1028 1066 +hsync +vsync
+$lines
 EndSection
 Section "Screen"
   Identifier "screen"
@@ -121,8 +138,8 @@ Section "Screen"
   DefaultDepth 24
   SubSection "Display"
     Depth 24
-    Modes "1920x1080" "1280x1024"
-    Virtual 3200 1080
+    Modes$names
+    Virtual ${virtual%x*} ${virtual#*x}
   EndSubSection
 EndSection
 CONF
@@ -132,6 +149,12 @@ CONF
   servers+=($!)
   wait_for 20 "Xorg on a free display" grep -q '^[0-9]' "$tmp/xorg.display"
   export DISPLAY=":$(head -n1 "$tmp/xorg.display")"
+}
+
+# start_dummy_pair: two monitors side by side, DUMMY0 at 1920x1080 and DUMMY1 at 1280x1024 (a
+# screen of 3200x1080).
+start_dummy_pair() {
+  start_dummy 3200x1080 1920x1080 1280x1024
   xrandr --addmode DUMMY1 1280x1024 && xrandr --output DUMMY1 --mode 1280x1024 --right-of DUMMY0 ||
     fail "xrandr could not switch DUMMY1 on"
 }

@@ -5,53 +5,9 @@
 # again (seen as a change event, the list following), and the pictures they are cut into.
 source "$(dirname "$0")/lib.sh" "$1" ""
 xmonitors=$1
-if ! command -v Xorg >/dev/null || ! command -v xrandr >/dev/null ||
-  [ ! -e /usr/lib/xorg/modules/drivers/dummy_drv.so ]; then
-  echo "needs Xorg with the dummy driver and xrandr (tools/install-deps.sh test)"
-  exit 77
-fi
-[ "$(id -u)" -eq 0 ] || { echo "needs root to start Xorg"; exit 77; }
-
-# The driver makes sixteen outputs, DUMMY0 to DUMMY15, each with a CRTC of its own; only DUMMY0
-# takes the Monitor section's modes. The others start disconnected, with no modes: one is switched
-# on by giving it a mode with xrandr. A DisplaySize reaches no output (the server sets 96 dpi once
-# the outputs are up); the outputs' sizes are their WIDTH_MM and HEIGHT_MM properties.
-cat >"$tmp/xorg.conf" <<'CONF'
-Section "ServerFlags"
-  Option "AutoAddDevices" "false"
-  Option "AutoEnableDevices" "false"
-  Option "DontVTSwitch" "true"
-EndSection
-Section "Device"
-  Identifier "dummy"
-  Driver "dummy"
-  VideoRam 65536
-EndSection
-Section "Monitor"
-  Identifier "monitor"
-  HorizSync 5.0 - 1000.0
-  VertRefresh 5.0 - 200.0
-  Modeline "1920x1080" 148.50 1920 2008 2052 2200 1080 1084 1089 1125 +hsync +vsync
-  Modeline "1280x1024" 108.00 1280 1328 1440 1688 1024 1025 1028 1066 +hsync +vsync
-EndSection
-Section "Screen"
-  Identifier "screen"
-  Device "dummy"
-  Monitor "monitor"
-  DefaultDepth 24
-  SubSection "Display"
-    Depth 24
-    Modes "1920x1080" "1280x1024"
-    Virtual 3200 1080
-  EndSubSection
-EndSection
-CONF
-mkdir "$tmp/xorg.d"
-Xorg -displayfd 3 -config "$tmp/xorg.conf" -configdir "$tmp/xorg.d" -logfile "$tmp/xorg.log" \
-  -nolisten tcp -noreset -novtswitch -sharevts 3>"$tmp/xorg.display" 2>>"$tmp/xorg.err" &
-servers+=($!)
-wait_for 20 "Xorg on a free display" grep -q '^[0-9]' "$tmp/xorg.display"
-export DISPLAY=":$(head -n1 "$tmp/xorg.display")"
+# A DisplaySize reaches no output (the server sets 96 dpi once the outputs are up); the outputs'
+# sizes are their WIDTH_MM and HEIGHT_MM properties.
+start_dummy 3200x1080 1920x1080 1280x1024
 
 # expect_list WHAT LINES...: the monitors found now are exactly these (source line first).
 expect_list() {

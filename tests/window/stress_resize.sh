@@ -5,51 +5,8 @@
 # period and its guide dots are where that size puts them); no crash.
 source "$(dirname "$0")/lib.sh"
 xstress=$3
-if ! command -v Xorg >/dev/null || ! command -v xrandr >/dev/null ||
-  [ ! -e /usr/lib/xorg/modules/drivers/dummy_drv.so ]; then
-  echo "needs Xorg with the dummy driver and xrandr (tools/install-deps.sh test)"
-  exit 77
-fi
-[ "$(id -u)" -eq 0 ] || { echo "needs root to start Xorg"; exit 77; }
-
 # Modes it starts in, grows to, shrinks to and comes back to; the virtual screen holds the largest.
-cat >"$tmp/xorg.conf" <<'CONF'
-Section "ServerFlags"
-  Option "AutoAddDevices" "false"
-  Option "AutoEnableDevices" "false"
-  Option "DontVTSwitch" "true"
-EndSection
-Section "Device"
-  Identifier "dummy"
-  Driver "dummy"
-  VideoRam 32768
-EndSection
-Section "Monitor"
-  Identifier "monitor"
-  HorizSync 5.0 - 1000.0
-  VertRefresh 5.0 - 200.0
-  Modeline "1280x1024" 108.00 1280 1328 1440 1688 1024 1025 1028 1066 +hsync +vsync
-  Modeline "1024x768" 65.00 1024 1048 1184 1344 768 771 777 806 -hsync -vsync
-  Modeline "640x480" 25.18 640 656 752 800 480 490 492 525 -hsync -vsync
-EndSection
-Section "Screen"
-  Identifier "screen"
-  Device "dummy"
-  Monitor "monitor"
-  DefaultDepth 24
-  SubSection "Display"
-    Depth 24
-    Modes "1024x768" "1280x1024" "640x480"
-    Virtual 1280 1024
-  EndSubSection
-EndSection
-CONF
-mkdir "$tmp/xorg.d"
-Xorg -displayfd 3 -config "$tmp/xorg.conf" -configdir "$tmp/xorg.d" -logfile "$tmp/xorg.log" \
-  -nolisten tcp -noreset -novtswitch -sharevts 3>"$tmp/xorg.display" 2>>"$tmp/xorg.err" &
-servers+=($!)
-wait_for 20 "Xorg on a free display" grep -q '^[0-9]' "$tmp/xorg.display"
-export DISPLAY=":$(head -n1 "$tmp/xorg.display")"
+start_dummy 1280x1024 1024x768 1280x1024 640x480
 
 # A pointer far from the corner would be moved by a smaller screen: a jump that ends the saver.
 xdotool mousemove 0 0
