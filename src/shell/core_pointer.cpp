@@ -22,4 +22,9 @@ bool mouseMoveEnds(PointerState& p, float x, float y, ScaleMode unit, double twi
   return false;
 }
 
+bool pixelMoveEnds(PointerState& p, double x, double y, ScaleMode unit, double twipsPerPixel) {
+  const double scale = unit == ScaleMode::twips ? twipsPerPixel : 1.0;
+  return mouseMoveEnds(p, float(x * scale), float(y * scale), unit, twipsPerPixel);
+}
+
 }  // namespace stereo

@@ -17,4 +17,7 @@ double convertUnit(double value, ScaleMode from, ScaleMode to, double twipsPerPi
 // reads as a jump; the limit itself stays in the current unit.
 bool mouseMoveEnds(PointerState& pointer, float x, float y, ScaleMode unit, double twipsPerPixel);
 
+// The same for a report at (x, y) in pixels, taken in `unit` as a surface in that unit has it.
+bool pixelMoveEnds(PointerState& pointer, double x, double y, ScaleMode unit, double twipsPerPixel);
+
 }  // namespace stereo

@@ -10,12 +10,6 @@
 
 namespace stereo {
 
-std::int64_t waylandNow() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
-
 std::unique_ptr<ShmBuffer> ShmBuffer::create(wl_shm* shm, int w, int h, std::string& error) {
   // wl_shm sizes are 32-bit: a pool over 2 GiB cannot be described.
   const std::size_t bytes = std::size_t(w) * 4 * std::size_t(h);
@@ -62,7 +56,7 @@ ShmBuffer::~ShmBuffer() {
 void ShmBuffer::onRelease(void* data, wl_buffer*) {
   auto* self = static_cast<ShmBuffer*>(data);
   self->busy_ = false;
-  self->releasedAt_ = waylandNow();
+  self->releasedAt_ = monotonicNow();
 }
 
 }  // namespace stereo

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "shell/core_clock.hpp"
+
 namespace stereo {
 
 class ShmBuffer {
@@ -47,8 +49,5 @@ class ShmBuffer {
   bool busy_ = false;
   std::int64_t committedAt_ = 0, releasedAt_ = 0;
 };
-
-// Monotonic nanoseconds.
-std::int64_t waylandNow();
 
 }  // namespace stereo

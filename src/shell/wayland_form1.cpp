@@ -10,18 +10,13 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "shell/core_clock.hpp"
 #include "shell/core_pointer.hpp"
 #include "shell/core_present.hpp"
 
 namespace stereo::wayland {
 
 namespace {
-
-std::int64_t monotonicNow() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
 
 // How long a new canvas is shown whole at every commit.
 constexpr std::int64_t kWholeFor = 3'000'000'000;
@@ -209,11 +204,7 @@ void Form1::mouseMove(const Motion& m) {
   ScaleMode unit = pointer_.lastMouseUnit;
   const int k = clock_.pictureAt(int(m.output), int(m.x), int(m.y));
   if (k >= 0) unit = clock_.picture(std::size_t(k)).unit();
-  const double scale = unit == ScaleMode::twips ? Picture::kTwipsPerPixel : 1.0;
-  if (mouseMoveEnds(pointer_, float(m.x * scale), float(m.y * scale), unit,
-                    Picture::kTwipsPerPixel)) {
-    endProgram();
-  }
+  if (pixelMoveEnds(pointer_, m.x, m.y, unit, Picture::kTwipsPerPixel)) endProgram();
 }
 
 void Form1::endProgram() {

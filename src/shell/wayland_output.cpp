@@ -215,7 +215,7 @@ void WaylandOutput::show() {
   static const wl_callback_listener listener{onFrameDone};
   wl_callback_add_listener(frame_, &listener, this);
   wl_surface_commit(surface_);
-  buffer_->markCommitted(waylandNow());
+  buffer_->markCommitted(monotonicNow());
   frameSeen_ = false;
 }
 
@@ -223,7 +223,7 @@ void WaylandOutput::onFrameDone(void* data, wl_callback* callback, std::uint32_t
   auto* self = static_cast<WaylandOutput*>(data);
   wl_callback_destroy(callback);
   self->frame_ = nullptr;
-  self->frameDoneAt_ = waylandNow();
+  self->frameDoneAt_ = monotonicNow();
 }
 
 void WaylandOutput::sweep() {

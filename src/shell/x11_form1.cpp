@@ -8,18 +8,13 @@
 #include <algorithm>
 #include <ctime>
 
+#include "shell/core_clock.hpp"
 #include "shell/core_pointer.hpp"
 #include "shell/x11_monitors.hpp"
 
 namespace stereo::x11 {
 
 namespace {
-
-std::int64_t monotonicNow() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
 
 // How long a grab that someone else holds is tried for, and how often.
 constexpr std::int64_t kGrabFor = 3'000'000'000, kGrabEvery = 20'000'000;
@@ -309,11 +304,7 @@ void Form1::mouseMove(const Motion& m) {
     const int k = clock_.pictureAt(c.output, m.x - c.x, m.y - c.y);
     if (k >= 0) unit = clock_.picture(std::size_t(k)).unit();
   }
-  const double scale = unit == ScaleMode::twips ? Picture::kTwipsPerPixel : 1.0;
-  if (mouseMoveEnds(pointer_, float(m.x * scale), float(m.y * scale), unit,
-                    Picture::kTwipsPerPixel)) {
-    endProgram();
-  }
+  if (pixelMoveEnds(pointer_, m.x, m.y, unit, Picture::kTwipsPerPixel)) endProgram();
 }
 
 void Form1::endProgram() {

@@ -13,17 +13,12 @@
 #include <ctime>
 
 #include "app/printable.hpp"
+#include "shell/core_clock.hpp"
 #include "shell/x11_monitors.hpp"
 
 namespace stereo::x11 {
 
 namespace {
-
-std::int64_t monotonicNow() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
 
 // The monitors a window covers, as parts of the window: a picture never spans a bezel. A window
 // on no monitor at all (off the screen) is one part.

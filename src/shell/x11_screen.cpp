@@ -7,17 +7,11 @@
 #include <cerrno>
 #include <ctime>
 
+#include "shell/core_clock.hpp"
+
 namespace stereo {
 
-namespace {
-
-std::int64_t monotonicNow() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 X11Screen::X11Screen(X11Connection& connection, PictureOptions options)
     : connection_(connection), display_(connection.display()), clock_(*this, std::move(options)) {}

@@ -1,6 +1,8 @@
 // The server saver guard over Xlib, the MIT-SCREEN-SAVER and DPMS extensions.
 #include "shell/x11_server_saver.hpp"
 
+#include "shell/core_clock.hpp"
+
 #include <X11/extensions/dpms.h>
 
 #include <ctime>
@@ -11,12 +13,6 @@ namespace {
 
 constexpr std::int64_t kSecond = 1'000'000'000;
 constexpr std::int64_t kMillisecond = 1'000'000;
-
-std::int64_t monotonic() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return std::int64_t(t.tv_sec) * kSecond + t.tv_nsec;
-}
 
 }  // namespace
 
@@ -57,9 +53,9 @@ ServerSaverReport X11ServerSaver::read(std::int64_t& at) {
   XGetScreenSaver(display_, &timeout, &interval, &blanking, &exposures);
   r.saverTimeout = std::int64_t(timeout) * kSecond;
   r.suspended = suspended_;
-  at = monotonic();
+  at = monotonicNow();
   if (saverExtension_ && XScreenSaverQueryInfo(display_, DefaultRootWindow(display_), info_)) {
-    at = monotonic();
+    at = monotonicNow();
     r.canQuery = true;
     r.saverOn = info_->state == ScreenSaverOn;
     r.idle = std::int64_t(info_->idle) * kMillisecond;

@@ -186,14 +186,14 @@ int main(int argc, char** argv) {
   std::uint64_t layout = ~std::uint64_t(0), seed = 0x9e3779b97f4a7c15u;
   std::size_t buffers = 0;
   const std::int64_t period = std::int64_t(1e9 / o.fps);
-  const std::int64_t start = stereo::waylandNow();
+  const std::int64_t start = stereo::monotonicNow();
   const std::int64_t deadline = o.measure > 0 ? start + std::int64_t(o.measure * 1e9) : -1;
   const double cpuStart = cpuSeconds();
   std::int64_t next = start;
   std::int64_t nextRepaint = o.repaint > 0 ? start + std::int64_t(o.repaint * 1e9) : -1;
   for (;;) {
     if (!session->flush()) break;
-    const std::int64_t now = stereo::waylandNow();
+    const std::int64_t now = stereo::monotonicNow();
     std::int64_t until = o.stand ? (deadline > 0 ? deadline : now + 1'000'000'000) : next;
     if (deadline > 0 && deadline < until) until = deadline;
     pollfd p{session->fd(), short(POLLIN | (session->wantsWrite() ? POLLOUT : 0)), 0};
@@ -213,7 +213,7 @@ int main(int argc, char** argv) {
       std::printf("buffers %zu\n", buffers);
       std::fflush(stdout);
     }
-    const std::int64_t t = stereo::waylandNow();
+    const std::int64_t t = stereo::monotonicNow();
     if (!o.stand && t >= next) {
       const bool whole = nextRepaint > 0 && t >= nextRepaint;
       if (whole) nextRepaint = t + std::int64_t(o.repaint * 1e9);
