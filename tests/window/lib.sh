@@ -18,6 +18,7 @@ ours() {
 # that were long since waited for, and one ps per pid made the cleanup last half a minute.
 cleanup() {
   local p running
+  exec 2>/dev/null  # no word from the shell about the jobs killed here
   running=" $(jobs -rp | tr '\n' ' ') "
   for p in "${background[@]}"; do
     [[ $running == *" $p "* ]] && ours "$p" && kill -KILL "$p" 2>/dev/null
