@@ -12,15 +12,6 @@
 
 namespace stereo {
 
-namespace {
-
-// Frame boundaries lie on whole frames of charged time, so that overshoots do not add up.
-std::uint64_t nextBoundary(std::uint64_t charged) {
-  return (charged / kFrameTime + 1) * kFrameTime;
-}
-
-}  // namespace
-
 Picture::Picture(FrameClock& clock, std::uint64_t id, const PicturePlace& place,
                  std::uint32_t seedBase, std::int64_t now)
     : clock_(clock),
@@ -88,7 +79,7 @@ void Picture::awaitRelease() {
 }
 
 void Picture::frameBoundary() {
-  surface_.setChargeLimit(nextBoundary(surface_.charged()), onFrameBoundary, this);
+  surface_.setChargeLimit(FramePacer::nextBoundary(surface_.charged()), onFrameBoundary, this);
   stop();
 }
 
@@ -99,7 +90,7 @@ void Picture::threadMain() {
     awaitRelease();
     for (;;) {
       inTick_ = true;
-      surface_.setChargeLimit(nextBoundary(surface_.charged()), onFrameBoundary, this);
+      surface_.setChargeLimit(FramePacer::nextBoundary(surface_.charged()), onFrameBoundary, this);
       const int forced = scenes.empty() ? 0 : scenes[std::size_t(ticks_ % long(scenes.size()))];
       ++ticks_;
       runTick(*state_, surface_, *this, forced);
@@ -174,7 +165,7 @@ void FrameClock::run() {
     }
     if (!released.empty()) {
       // After a spell with nothing drawing, the clock starts again from now.
-      if (!wasDrawing) due_ = now;
+      if (!wasDrawing) pacer_.restart(frames_, now);
       {
         const std::lock_guard lock(mutex_);
         running_ = int(released.size());
@@ -202,12 +193,10 @@ void FrameClock::run() {
       until = std::min(until, p->nextTick());
     }
     if (drawing) {
-      // The next frame falls due one frame on; a machine too slow for the pace takes the lag as
-      // given instead of hurrying to make it up.
-      due_ += std::int64_t(kFrameTime);
-      now = screen_.now();
-      if (now - due_ > kMaxLag) due_ = now;
-      until = due_;
+      // The next frame falls due one frame on, as the window's pacer has it for the frames drawn:
+      // a machine too slow for the pace takes the lag as given instead of hurrying to make it up.
+      frames_ += kFrameTime;
+      until = pacer_.boundary(frames_, screen_.now());
     }
     if (!screen_.wait(until, -1, false)) return;
   }

@@ -173,8 +173,9 @@ class FrameClock {
   std::mutex mutex_;
   int running_ = 0;
   int wakeFd_ = -1;
-  // The frame clock: the wall time the frame being drawn falls due.
-  std::int64_t due_ = 0;
+  // The frame clock: frames drawn, counted as charged time, tied to the wall clock.
+  FramePacer pacer_;
+  std::uint64_t frames_ = 0;
 };
 
 }  // namespace stereo

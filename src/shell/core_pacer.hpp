@@ -51,12 +51,12 @@ class FramePacer {
 
   std::uint64_t limit() const { return limit_; }
 
- private:
   // Boundaries lie on whole frames of charge, so that overshoots do not add up.
   static std::uint64_t nextBoundary(std::uint64_t charged) {
     return (charged / kFrameTime + 1) * kFrameTime;
   }
 
+ private:
   std::int64_t anchor_ = 0;
   std::uint64_t limit_ = kFrameTime;
 };
