@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <ctime>
 
 #include "shell/core_clock.hpp"
 #include "shell/core_pointer.hpp"
@@ -189,6 +188,7 @@ void Form1::askFullScreen(Window w) {
 }
 
 void Form1::grabInput() {
+  if (covers_.empty()) return;  // no monitor to show on just now
   const Window first = outputs_[std::size_t(covers_.front().output)].window;
   // The keyboard goes to the window under the pointer once the saver has gone, as the server
   // does by default: not to no one, so keys struck then, also by a copy starting right after,
