@@ -72,11 +72,6 @@ X11Image& X11Screen::imageOf(std::size_t k) {
   return *shownOf(clock_.picture(k)).image;
 }
 
-void X11Screen::addDamage(std::size_t k, const PixelRect& r) {
-  Shown& s = shownOf(clock_.picture(k));
-  s.damage.push_back(r);
-}
-
 void X11Screen::repaint(int output, const PixelRect& r) {
   for (std::size_t k = 0; k < clock_.size(); ++k) {
     const PicturePlace& place = clock_.picture(k).place();

@@ -59,10 +59,9 @@ class X11Screen : public FrameClock::Screen {
   // it now, also while pictures stand or draw: after an exposure the next frame may be seconds
   // away.
   void repaint(int output, const PixelRect& r);
-  // The image of picture k and a rectangle of it to put at the next flush (for what the front
-  // end draws over a picture, such as the module's frame rate).
+  // The image of picture k (for what the front end draws over a picture, such as the module's
+  // frame rate).
   X11Image& imageOf(std::size_t k);
-  void addDamage(std::size_t k, const PixelRect& r);
   // Puts a rectangle of picture k's image into its window now, outside the frames.
   void putNow(std::size_t k, const PixelRect& r);
 

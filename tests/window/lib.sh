@@ -85,6 +85,29 @@ expect_exit() {
   [ "$status" -eq 0 ] || fail "$what: exit status $status"
 }
 
+# Comparing what the screen shows with the renderer's pictures (tests that set $render and run the
+# saver or module with STEREOSAVER_TEST_SEED, scene 3):
+# shoot [XWD-ARGS]: a screenshot of the screen in $tmp/shot.xwd.
+shoot() { xwd -root -silent "$@" >"$tmp/shot.xwd" || fail "xwd"; }
+# holds X Y W H SEED...: the last screenshot holds at (X, Y) the renderer's scene 3 at WxH from
+# SEED, and so for every five arguments; what differs in $tmp/same.
+holds() {
+  while [ $# -ge 5 ]; do
+    "$render" --scene 3 --seed "$5" --size "$3x$4" --out "$tmp/want.png" || fail "the renderer"
+    "$xprobe" same "$tmp/shot.xwd" "$1" "$2" "$tmp/want.png" >"$tmp/same" || return 1
+    shift 5
+  done
+}
+# expect_holds X Y W H SEED...: the same, or the test fails saying where.
+expect_holds() {
+  holds "$@" || fail "a picture at or after $1,$2 is not the renderer's: $(cat "$tmp/same")"
+}
+# shows X Y W H SEED...: a screenshot taken now holds them (for wait_for).
+shows() {
+  shoot
+  holds "$@"
+}
+
 # Modelines for the dummy servers' monitors.
 declare -A dummy_modelines=(
   [1920x1080]="148.50 1920 2008 2052 2200 1080 1084 1089 1125 +hsync +vsync"

@@ -10,13 +10,6 @@ xstress=$3
 render=$4
 export STEREOSAVER_TEST_SEED=7
 
-shoot() { xwd -root -silent "$@" >"$tmp/shot.xwd" || fail "xwd"; }
-# same_as X Y W H SEED: the screenshot holds at (X, Y) the renderer's scene 3 at WxH from SEED.
-same_as() {
-  "$render" --scene 3 --seed "$5" --size "$3x$4" --out "$tmp/want.png" || fail "the renderer"
-  "$xprobe" same "$tmp/shot.xwd" "$1" "$2" "$tmp/want.png" >"$tmp/same" ||
-    fail "the picture at $1,$2 is not the renderer's ${3}x$4 from seed $5: $(cat "$tmp/same")"
-}
 # run_standing ARGS...: the saver with these options, until its pictures stand.
 run_standing() {
   "$saver" --scene 3 "$@" 2>>"$tmp/saver.err" &
@@ -36,9 +29,9 @@ xrandr --setmonitor LEFT 960/266x1080/299+0+0 DUMMY0 >/dev/null &&
   xrandr --setmonitor RIGHT 960/265x1080/299+960+0 none >/dev/null || fail "xrandr --setmonitor"
 run_standing
 shoot
-same_as 0 0 960 1080 7
-same_as 960 0 960 1080 1007
-same_as 1920 0 1280 1024 2007
+expect_holds 0 0 960 1080 7
+expect_holds 960 0 960 1080 1007
+expect_holds 1920 0 1280 1024 2007
 stop
 echo "--setmonitor halves: a picture each"
 xrandr --delmonitor LEFT && xrandr --delmonitor RIGHT || fail "xrandr --delmonitor"
@@ -52,7 +45,7 @@ seed=7
 for rect in "0 0 960 1080" "960 0 960 1080" "1920 0 640 512" "2560 0 640 512" "1920 512 640 512" \
   "2560 512 640 512"; do
   # shellcheck disable=SC2086
-  same_as $rect "$seed"
+  expect_holds $rect "$seed"
   seed=$((seed + 1000))
 done
 stop
@@ -70,9 +63,9 @@ start_xvfb_screens() {
 start_xvfb_screens
 run_standing
 shoot -screen
-same_as 0 0 800 600 7
+expect_holds 0 0 800 600 7
 DISPLAY=$DISPLAY.1 shoot
-same_as 0 0 640 480 1007
+expect_holds 0 0 640 480 1007
 stop
 [ ! -s "$tmp/saver.err" ] || fail "the saver wrote: $(cat "$tmp/saver.err")"
 echo "two X screens: a picture on each"

@@ -8,21 +8,10 @@ xstress=$3
 render=$4
 start_dummy_pair
 export STEREOSAVER_TEST_SEED=7
-shoot() { xwd -root -silent >"$tmp/shot.xwd" || fail "xwd"; }
-# same_as X Y W H SEED...: a screenshot taken now holds at (X, Y) the renderer's scene 3 at WxH
-# from SEED, and so on for every five arguments.
-same_as() {
-  shoot
-  while [ $# -ge 5 ]; do
-    "$render" --scene 3 --seed "$5" --size "$3x$4" --out "$tmp/want.png" || fail "the renderer"
-    "$xprobe" same "$tmp/shot.xwd" "$1" "$2" "$tmp/want.png" >"$tmp/same" || return 1
-    shift 5
-  done
-}
 xdotool mousemove 100 100
 
 start_module --root --scene 3
-wait_for 10 "the renderer's pictures on both monitors" same_as 0 0 1920 1080 7 1920 0 1280 1024 1007
+wait_for 10 "the renderer's pictures on both monitors" shows 0 0 1920 1080 7 1920 0 1280 1024 1007
 kill -TERM "$module_pid"
 expect_exit "$module_pid" 2 SIGTERM
 echo "--root: a picture on each monitor, the renderer's for its size and seed"
@@ -30,7 +19,7 @@ echo "--root: a picture on each monitor, the renderer's for its size and seed"
 id=$("$xprobe" create 1720 100 400 300) || fail "no host window"
 XSCREENSAVER_WINDOW=$id start_module --scene 3
 wait_for 10 "the renderer's pictures on both sides of the bezel" \
-  same_as 1720 100 200 300 7 1920 100 200 300 1007
+  shows 1720 100 200 300 7 1920 100 200 300 1007
 kill -TERM "$module_pid"
 expect_exit "$module_pid" 2 SIGTERM
 no_module_errors

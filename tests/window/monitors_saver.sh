@@ -12,14 +12,6 @@ start_dummy_pair
 # Tick k of picture p is seeded with 7 + 1000 p + k - 1, as the renderer seeds from --seed.
 export STEREOSAVER_TEST_SEED=7
 
-# shoot: a screenshot of the whole screen in $tmp/shot.xwd.
-shoot() { xwd -root -silent >"$tmp/shot.xwd" || fail "xwd"; }
-# same_as X Y W H SEED: the screenshot holds at (X, Y) the renderer's scene 3 at WxH from SEED.
-same_as() {
-  "$render" --scene 3 --seed "$5" --size "$3x$4" --out "$tmp/want.png" || fail "the renderer"
-  "$xprobe" same "$tmp/shot.xwd" "$1" "$2" "$tmp/want.png" >"$tmp/same" ||
-    fail "the picture at $1,$2 is not the renderer's ${3}x$4 from seed $5: $(cat "$tmp/same")"
-}
 # lit X Y W H: some pixel of the rectangle is not black now.
 lit() {
   shoot
@@ -39,8 +31,8 @@ read -r x y w h _ sw sh <"$tmp/window"
 [ "$x $y $w $h" = "0 0 3200 1080" ] || fail "the window lies at $x,$y, ${w}x$h"
 "$xstress" phase standing 20 || fail "the pictures never stood"
 shoot
-same_as 0 0 1920 1080 7
-same_as 1920 0 1280 1024 1007
+expect_holds 0 0 1920 1080 7
+expect_holds 1920 0 1280 1024 1007
 read -r below _ < <("$xprobe" count "$tmp/shot.xwd" 1920 1024 1280 56)
 [ "$below" -eq 0 ] || fail "$below pixels drawn below the shorter monitor"
 echo "two monitors: each its own picture, the renderer's for its size and seed"
@@ -54,8 +46,8 @@ echo "a monitor switched off and on: dots on it after $((($(date +%s%N) - t0) / 
 "$xstress" phase standing 20 || fail "the new picture never stood"
 shoot
 # The third picture made; the first went on untouched.
-same_as 1920 0 1280 1024 2007
-same_as 0 0 1920 1080 7
+expect_holds 1920 0 1280 1024 2007
+expect_holds 0 0 1920 1080 7
 ended "$saver_pid" && fail "the saver ended"
 kill -TERM "$saver_pid"
 expect_exit "$saver_pid" 3 SIGTERM

@@ -25,22 +25,16 @@ covered() {
   [ "$sw x $sh" = "$1 x $2" ] && [ "$x $y $w $h" = "0 0 $sw $sh" ]
 }
 
-# same_as W H SEED: a screenshot holds the renderer's scene 3 at WxH from SEED.
-same_as() {
-  xwd -root -silent >"$tmp/shot.xwd" &&
-    "$xprobe" same "$tmp/shot.xwd" 0 0 "$tmp/want.png" >"$tmp/same"
-}
 picture=0
 for mode in 1280x1024 640x480 1024x768; do
   width=${mode%x*}
   height=${mode#*x}
   picture=$((picture + 1))
-  "$render" --scene 3 --seed $((7 + 1000 * picture)) --size "$mode" --out "$tmp/want.png" ||
-    fail "the renderer"
   xrandr -s "$mode" || fail "xrandr -s $mode"
   t0=$(date +%s%N)
   wait_for 5 "the window covering the ${mode} screen" covered "$width" "$height"
-  wait_for 10 "$mode: the picture drawn afresh at the new size" same_as
+  wait_for 10 "$mode: the picture drawn afresh at the new size" \
+    shows 0 0 "$width" "$height" $((7 + 1000 * picture))
   echo "$mode: the window covers the screen, its picture the renderer's at the new size after $((($(date +%s%N) - t0) / 1000000)) ms"
   ended "$saver_pid" && fail "$mode: the saver ended"
 done
