@@ -16,23 +16,33 @@ endif()
 
 enable_language(C)
 set(WAYLAND_GENERATED ${CMAKE_BINARY_DIR}/wayland-protocols)
+# Each protocol's client header and glue, generated from its XML: xdg-shell for the toplevels,
+# the viewporter and fractional scales for buffers of exactly the output's pixels.
+set(WAYLAND_PROTOCOL_SOURCES)
+function(wayland_protocol name xml)
+  add_custom_command(
+    OUTPUT ${WAYLAND_GENERATED}/${name}-client-protocol.h ${WAYLAND_GENERATED}/${name}-protocol.c
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${WAYLAND_GENERATED}
+    COMMAND ${WAYLAND_SCANNER} client-header ${xml} ${WAYLAND_GENERATED}/${name}-client-protocol.h
+    COMMAND ${WAYLAND_SCANNER} private-code ${xml} ${WAYLAND_GENERATED}/${name}-protocol.c
+    DEPENDS ${xml}
+    VERBATIM)
+  set(WAYLAND_PROTOCOL_SOURCES ${WAYLAND_PROTOCOL_SOURCES}
+      ${WAYLAND_GENERATED}/${name}-client-protocol.h ${WAYLAND_GENERATED}/${name}-protocol.c
+      PARENT_SCOPE)
+endfunction()
 set(XDG_SHELL_XML ${WAYLAND_PROTOCOLS_DIR}/stable/xdg-shell/xdg-shell.xml)
-add_custom_command(
-  OUTPUT ${WAYLAND_GENERATED}/xdg-shell-client-protocol.h ${WAYLAND_GENERATED}/xdg-shell-protocol.c
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${WAYLAND_GENERATED}
-  COMMAND ${WAYLAND_SCANNER} client-header ${XDG_SHELL_XML}
-          ${WAYLAND_GENERATED}/xdg-shell-client-protocol.h
-  COMMAND ${WAYLAND_SCANNER} private-code ${XDG_SHELL_XML} ${WAYLAND_GENERATED}/xdg-shell-protocol.c
-  DEPENDS ${XDG_SHELL_XML}
-  VERBATIM)
+wayland_protocol(xdg-shell ${XDG_SHELL_XML})
+wayland_protocol(viewporter ${WAYLAND_PROTOCOLS_DIR}/stable/viewporter/viewporter.xml)
+wayland_protocol(fractional-scale-v1
+  ${WAYLAND_PROTOCOLS_DIR}/staging/fractional-scale/fractional-scale-v1.xml)
 
 add_library(stereowayland STATIC
   src/shell/wayland_session.cpp
   src/shell/wayland_output.cpp
   src/shell/wayland_input.cpp
   src/shell/wayland_buffer.cpp
-  ${WAYLAND_GENERATED}/xdg-shell-client-protocol.h
-  ${WAYLAND_GENERATED}/xdg-shell-protocol.c)
+  ${WAYLAND_PROTOCOL_SOURCES})
 target_include_directories(stereowayland PUBLIC src PRIVATE ${WAYLAND_GENERATED})
 target_link_libraries(stereowayland PUBLIC PkgConfig::WAYLAND_CLIENT)
 

@@ -26,11 +26,20 @@ add_executable(wlpixels tests/wayland/wlpixels.cpp)
 target_link_libraries(wlpixels PRIVATE PNG::PNG)
 
 # Each test starts its own compositor; 77 is a skip (sway or weston not installed).
-foreach(case IN ITEMS covers ends outputs resize devices idle errors weston saver saver_hosts)
+foreach(case IN ITEMS covers ends outputs resize devices idle errors weston saver saver_hosts scales)
   add_test(NAME wayland_${case}
     COMMAND ${CMAKE_SOURCE_DIR}/tests/wayland/${case}.sh $<TARGET_FILE_DIR:wlprobe>)
   set_tests_properties(wayland_${case} PROPERTIES LABELS window TIMEOUT 60 SKIP_RETURN_CODE 77)
 endforeach()
+# Today's large outputs and output scales: a few seconds at each size here, a minute each in the
+# soak.
+add_test(NAME wayland_large
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/wayland/large.sh $<TARGET_FILE_DIR:wlprobe>)
+set_tests_properties(wayland_large PROPERTIES LABELS window TIMEOUT 240 SKIP_RETURN_CODE 77)
+add_test(NAME wayland_large_soak
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/wayland/large.sh $<TARGET_FILE_DIR:wlprobe>)
+set_tests_properties(wayland_large_soak PROPERTIES LABELS "window;soak" TIMEOUT 1200
+  SKIP_RETURN_CODE 77 ENVIRONMENT LARGE_SECONDS=60)
 
 # A compositor of the tests' own that reports a protocol error.
 pkg_check_modules(WAYLAND_SERVER QUIET IMPORTED_TARGET wayland-server)

@@ -25,6 +25,13 @@ endforeach()
 
 include(cmake/server_saver_tests.cmake)
 
+# Dense screens: pictures drawn at a pixel scale, compared with the renderer's.
+add_test(NAME window_hidpi
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/window/hidpi.sh $<TARGET_FILE:stereosaver>
+          $<TARGET_FILE:xprobe> $<TARGET_FILE:stereosaver-render>
+          $<TARGET_FILE:stereosaver-module> $<TARGET_FILE:wlpixels>)
+set_tests_properties(window_hidpi PROPERTIES LABELS window TIMEOUT 90)
+
 # One picture per monitor: the saver on real servers with several monitors and screens, its
 # pictures compared pixel for pixel with the renderer's.
 foreach(case IN ITEMS monitors_saver monitors_layouts repaint)

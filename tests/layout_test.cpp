@@ -229,5 +229,55 @@ TEST(Layout, OptionsOutOfRangeMeanOffAndOwnSize) {
   EXPECT_DOUBLE_EQ(pixelsPerMm(m, {0, nan}), 1920.0 / 531);
 }
 
+// The pixel scale: as given; else the desktop's scale rounded, halves up; else the believed size
+// (or --dpi) in pixels of about 0.28 mm; else 1.
+TEST(Layout, PixelScaleFollowsTheDesktopThenTheMonitorsSize) {
+  const auto scaled = [](Monitor m, double desktop) {
+    m.desktopScale = desktop;
+    return m;
+  };
+  const struct {
+    const char* what;
+    Monitor m;
+    LayoutOptions o;
+    int scale;
+  } cases[] = {
+      {"24-inch 1080p", monitor(0, 0, 1920, 1080, 531, 299), {}, 1},
+      {"27-inch 1440p", monitor(0, 0, 2560, 1440, 597, 336), {}, 1},
+      {"27-inch 4K", monitor(0, 0, 3840, 2160, 597, 336), {}, 2},
+      {"32-inch 8K", monitor(0, 0, 7680, 4320, 708, 398), {}, 3},
+      {"13-inch 2560x1600", monitor(0, 0, 2560, 1600, 286, 179), {}, 3},
+      {"unknown size", monitor(0, 0, 3840, 2160), {}, 1},
+      {"unbelievable size", monitor(0, 0, 3840, 2160, 160, 90), {}, 1},
+      {"unknown size, --dpi 163", monitor(0, 0, 3840, 2160), {0, 163}, 2},
+      {"desktop at 2", scaled(monitor(0, 0, 1920, 1080, 531, 299), 2), {}, 2},
+      {"desktop at 1.5", scaled(monitor(0, 0, 3840, 2160), 1.5), {}, 2},
+      {"desktop at 1.25 over a 4K's size",
+       scaled(monitor(0, 0, 3840, 2160, 597, 336), 1.25),
+       {},
+       1},
+      {"desktop at 1", scaled(monitor(0, 0, 3840, 2160, 597, 336), 1), {}, 1},
+      {"given 1 on a 4K", monitor(0, 0, 3840, 2160, 597, 336), {0, 0, 1}, 1},
+      {"given 3 over the desktop's 2", scaled(monitor(0, 0, 3840, 2160), 2), {0, 0, 3}, 3},
+      {"given beyond the limit", monitor(0, 0, 3840, 2160), {0, 0, 99}, kMaxPixelScale},
+      {"desktop beyond the limit", scaled(monitor(0, 0, 3840, 2160), 40), {}, kMaxPixelScale},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(pixelScaleOf(c.m, c.o), c.scale) << c.what;
+}
+
+// Every picture has its monitor's scale, lowered where it would be drawn less than a pixel wide.
+TEST(Layout, PicturesCarryTheirMonitorsPixelScale) {
+  const Monitor hidpi = monitor(0, 0, 3840, 2160, 597, 336);
+  const std::vector<PictureRect> pictures =
+      layoutPictures({hidpi, monitor(3840, 0, 1920, 1080, 531, 299)}, {50, 0});
+  ASSERT_EQ(pictures.size(), 4u);  // two side by side on each
+  for (std::size_t k = 0; k < 4; ++k)
+    EXPECT_EQ(pictures[k].scale, k < 2 ? 2 : 1) << k;
+  const std::vector<PictureRect> strip = layoutPictures({monitor(0, 0, 2, 900)}, {0, 0, 4});
+  ASSERT_EQ(strip.size(), 1u);
+  EXPECT_EQ(strip[0].scale, 2);
+}
+
 }  // namespace
 }  // namespace stereo

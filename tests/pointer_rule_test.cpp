@@ -67,5 +67,28 @@ TEST(MouseMoveRule, LimitStaysInTheCurrentUnit) {
   EXPECT_TRUE(mouseMoveEnds(r, 1022 * 15, 0, kTwips, 15));
 }
 
+// At pixel scale 2 a jump counts in the picture's drawn pixels: twice as many screen pixels as at
+// scale 1, the same distance on a screen of twice the density. Crossing onto a monitor drawn at
+// another scale carries the last position over, so the crossing alone is no jump.
+TEST(MouseMoveRule, JumpsCountInDrawnPixels) {
+  // In pixels the limit is about 316 drawn pixels: 632 screen pixels at scale 2.
+  PointerState p;
+  pixelMoveEnds(p, 0, 0, kPixels, 15, 2);
+  EXPECT_FALSE(pixelMoveEnds(p, 632, 0, kPixels, 15, 2));
+  EXPECT_TRUE(pixelMoveEnds(p, 632 + 634, 0, kPixels, 15, 2));
+  // In twips about 21 drawn pixels: 42 screen pixels at scale 2.
+  PointerState q;
+  pixelMoveEnds(q, 100, 100, kTwips, 15, 2);
+  EXPECT_FALSE(pixelMoveEnds(q, 142, 100, kTwips, 15, 2));
+  EXPECT_TRUE(pixelMoveEnds(q, 186, 100, kTwips, 15, 2));
+  // From a scale 2 monitor at x 3839 onto a scale 1 monitor at x 3840: one screen pixel.
+  PointerState r;
+  pixelMoveEnds(r, 3839, 500, kTwips, 15, 2);
+  EXPECT_FALSE(pixelMoveEnds(r, 3840, 500, kTwips, 15, 1));
+  EXPECT_EQ(r.lastMouseScale, 1);
+  EXPECT_FALSE(pixelMoveEnds(r, 3839, 500, kTwips, 15, 2));
+  EXPECT_TRUE(pixelMoveEnds(r, 3839 + 44, 500, kTwips, 15, 2));
+}
+
 }  // namespace
 }  // namespace stereo

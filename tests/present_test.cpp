@@ -1,8 +1,10 @@
 // Showing the surface: which blocks changed, and the colour values in a window's pixel layout.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
+#include "shell/core_damage.hpp"
 #include "shell/core_present.hpp"
 
 namespace stereo {
@@ -156,6 +158,81 @@ TEST(ConvertRect, TheTableFollowsTheSurfaceCodes) {
   convertRect(b, {0, 0, 20, 1}, dst, sizeof dst, lut);
   EXPECT_EQ(dst[5], windowPixel(rgb(70, 80, 90), layout));
   EXPECT_EQ(dst[4], 0u);
+}
+
+// At scale n each pixel of the rectangle is an n x n block of the window's pixels, off-palette
+// colours too; the window's pixels outside the scaled rectangle are not touched.
+TEST(ConvertRect, ScaledEachPixelIsABlock) {
+  constexpr int kW = 37, kH = 5;
+  FramebufferSurface s(kW, kH, 1);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x)
+      s.plot(float(x), float(y), x % 9 == 4 ? rgb(1, 2, 3 + x) : palette16((x + 3 * y) % 16));
+  const PixelLayout layout{16, 8, 0, 0};
+  for (const int n : {1, 2, 3}) {
+    const int w = kW * n + 5, h = kH * n + 2;
+    std::vector<std::uint32_t> dst(std::size_t(w * h), 1);
+    ColourLut lut(layout);
+    const PixelRect r{2, 1, kW - 3, kH};
+    convertRectScaled(s, r, dst.data(), w * 4, lut, n);
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const bool inside = x >= r.x0 * n && x < r.x1 * n && y >= r.y0 * n && y < r.y1 * n;
+        ASSERT_EQ(dst[std::size_t(y * w + x)],
+                  inside ? windowPixel(s.pixel(x / n, y / n), layout) : 1u)
+            << "pixel " << x << ", " << y << " at scale " << n;
+      }
+    }
+  }
+}
+
+// What one frame sends stays within the limit however scattered the changes, and covers every
+// changed pixel; bands with the same span go as one rectangle.
+TEST(DamageBands, FewRectanglesCoveringEveryChange) {
+  constexpr int kW = 7680, kH = 4320;
+  DamageBands bands;
+  bands.reset(kW, kH);
+  std::vector<PixelRect> added;
+  std::uint64_t seed = 7;
+  for (int k = 0; k < 20000; ++k) {
+    seed = seed * 6364136223846793005u + 1442695040888963407u;
+    const int x = int((seed >> 33) % kW), y = int((seed >> 17) % kH);
+    added.push_back(PixelRect{x, y, x + 8, y + 8});
+    bands.add(added.back());
+  }
+  for (const std::size_t limit : {std::size_t(1), std::size_t(32), std::size_t(10000)}) {
+    if (limit != 1) {
+      for (const PixelRect& r : added)
+        bands.add(r);
+    }
+    std::vector<PixelRect> sent;
+    bands.take(limit, [&](const PixelRect& r) { sent.push_back(r); });
+    EXPECT_TRUE(bands.empty());
+    ASSERT_LE(sent.size(), limit);
+    ASSERT_FALSE(sent.empty());
+    for (const PixelRect& a : added) {
+      const PixelRect c{a.x0, a.y0, std::min(a.x1, kW), std::min(a.y1, kH)};
+      const bool covered = std::any_of(sent.begin(), sent.end(), [&](const PixelRect& r) {
+        return r.x0 <= c.x0 && r.y0 <= c.y0 && r.x1 >= c.x1 && r.y1 >= c.y1;
+      });
+      // A change across two bands is covered by the two together.
+      const bool split = c.y0 / DamageBands::kRow != (c.y1 - 1) / DamageBands::kRow;
+      ASSERT_TRUE(covered || split) << a.x0 << "," << a.y0 << " at limit " << limit;
+    }
+    for (const PixelRect& r : sent)
+      ASSERT_TRUE(r.x0 >= 0 && r.y0 >= 0 && r.x1 <= kW && r.y1 <= kH && !r.empty());
+  }
+  // A block sliding down, 8 pixels a frame: one rectangle of its height.
+  bands.add(PixelRect{100, 13, 180, 61});
+  std::vector<PixelRect> sent;
+  bands.take(32, [&](const PixelRect& r) { sent.push_back(r); });
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_TRUE(sent[0] == (PixelRect{100, 8, 180, 64}));
+  bands.add(PixelRect{-5, kH - 3, 20, kH + 50});
+  sent.clear();
+  bands.take(32, [&](const PixelRect& r) { sent.push_back(r); });
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_TRUE(sent[0] == (PixelRect{0, kH - 8, 20, kH}));
 }
 
 }  // namespace

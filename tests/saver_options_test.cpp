@@ -12,6 +12,8 @@ struct SaverCase {
   std::vector<int> scenes;
   bool help = false, version = false;
   double periodMm = 0, dpi = 0;
+  int pixelScale = 0;
+  std::uint32_t seed = 0;
 };
 
 TEST(SaverOptions, EachLineGivesItsScenesOrItsRefusal) {
@@ -54,6 +56,18 @@ TEST(SaverOptions, EachLineGivesItsScenesOrItsRefusal) {
       {{"--period-mm="}, "period (mm) \'\' is not 0 (off) or 10 to 1000", {}},
       {{"--dpi", "19"}, "dpi \'19\' is not 0 (the monitors\' own) or 20 to 1000", {}},
       {{"--dpi", "nan"}, "dpi \'nan\' is not 0 (the monitors\' own) or 20 to 1000", {}},
+      {{"--pixel-scale", "auto"}, "", {}},
+      {{"--pixel-scale=2", "--seed", "7"}, "", {}, false, false, 0, 0, 2, 7},
+      {{"--pixel-scale", "16", "--seed=4294967295"}, "", {}, false, false, 0, 0, 16, 4294967295u},
+      {{"--pixel-scale", "0"}, "pixel scale '0' is not auto or 1 to 16", {}},
+      {{"--pixel-scale", "17"}, "pixel scale '17' is not auto or 1 to 16", {}},
+      {{"--pixel-scale", "1.5"}, "pixel scale '1.5' is not auto or 1 to 16", {}},
+      {{"--pixel-scale", "+2"}, "pixel scale '+2' is not auto or 1 to 16", {}},
+      {{"--pixel-scale="}, "pixel scale '' is not auto or 1 to 16", {}},
+      {{"--seed", "4294967296"},
+       "seed '4294967296' is not 0 (from the clock) or 1 to 4294967295",
+       {}},
+      {{"--seed", "-1"}, "seed '-1' is not 0 (from the clock) or 1 to 4294967295", {}},
   };
   for (const SaverCase& c : cases) {
     SaverOptions o;
@@ -65,6 +79,8 @@ TEST(SaverOptions, EachLineGivesItsScenesOrItsRefusal) {
     EXPECT_EQ(o.version, c.version) << where;
     EXPECT_EQ(o.periodMm, c.periodMm) << where;
     EXPECT_EQ(o.dpi, c.dpi) << where;
+    EXPECT_EQ(o.pixelScale, c.pixelScale) << where;
+    EXPECT_EQ(o.seed, c.seed) << where;
   }
 }
 

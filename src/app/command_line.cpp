@@ -8,6 +8,7 @@
 
 #include "app/printable.hpp"
 #include "engine/tick.hpp"
+#include "shell/core_layout.hpp"
 
 namespace stereo {
 
@@ -133,13 +134,40 @@ std::string parseZeroOr(std::string_view text, double low, double high, const ch
 
 }  // namespace
 
-std::uint32_t testSeed() {
-  const char* text = std::getenv("STEREOSAVER_TEST_SEED");
+std::uint32_t environmentSeed() {
+  const char* text = std::getenv("STEREOSAVER_SEED");
+  if (!text || !*text) text = std::getenv("STEREOSAVER_TEST_SEED");
   if (!text || !*text) return 0;
   std::uint32_t seed = 0;
   const char* end = text + std::strlen(text);
   const auto [ptr, ec] = std::from_chars(text, end, seed);
   return ec == std::errc() && ptr == end ? seed : 0;
+}
+
+std::string parseSeed(std::string_view text, std::uint32_t& seed) {
+  std::uint32_t v = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, v);
+  if (text.empty() || text[0] == '+' || ec != std::errc() || ptr != end)
+    return "seed " + quoted(text) + " is not 0 (from the clock) or 1 to 4294967295";
+  seed = v;
+  return {};
+}
+
+std::string parsePixelScale(std::string_view text, int& scale) {
+  if (text == "auto") {
+    scale = 0;
+    return {};
+  }
+  int v = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, v);
+  if (text.empty() || text[0] == '+' || ec != std::errc() || ptr != end || v < 1 ||
+      v > kMaxPixelScale) {
+    return "pixel scale " + quoted(text) + " is not auto or 1 to " + std::to_string(kMaxPixelScale);
+  }
+  scale = v;
+  return {};
 }
 
 std::string parsePeriodMm(std::string_view text, double& mm) {

@@ -41,10 +41,16 @@ std::string parseSceneList(std::string_view text, std::vector<int>& scenes);
 // per inch of every monitor, 0 (each monitor's own size where it is believable) or 20..1000.
 // Return the refusal, empty when usable.
 std::string parsePeriodMm(std::string_view text, double& mm);
-// For tests only: STEREOSAVER_TEST_SEED=S in the environment seeds tick k of picture p with
-// S + 1000 p + k - 1, as the renderer seeds tick k from --seed S, so that a picture on screen can
-// be compared with the renderer's. 0 (the clock seeds every tick) when unset or not 1..2^32-1.
-std::uint32_t testSeed();
 std::string parseDpi(std::string_view text, double& dpi);
+// --pixel-scale: "auto" (0: the desktop's scale, else the monitor's size) or a whole number
+// 1..kMaxPixelScale, each picture's pixels shown as N x N blocks.
+std::string parsePixelScale(std::string_view text, int& scale);
+// --seed: 0 (each tick seeded from the clock) or 1..4294967295, which seeds tick k of picture p
+// with S + 1000 p + k - 1, as the renderer seeds tick k from --seed S.
+std::string parseSeed(std::string_view text, std::uint32_t& seed);
+// The seed STEREOSAVER_SEED gives in the environment, for hosts that pass no options (the same
+// as --seed, which wins over it); 0 when unset or not 1..4294967295. STEREOSAVER_TEST_SEED, its
+// older name, is read where it is not set.
+std::uint32_t environmentSeed();
 
 }  // namespace stereo

@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
   }
   stereo::PictureOptions pictures;
   pictures.scenes = options.scenes;
-  pictures.fixedSeed = stereo::testSeed();
+  pictures.fixedSeed = options.seedGiven ? options.seed : stereo::environmentSeed();
   stereo::x11::ModuleWindow window(*connection, options, pictures);
   window.run();
 }

@@ -12,7 +12,8 @@ namespace stereo {
 
 const char* const kModuleUsage =
     "usage: stereosaver-module [--root | --window | --window-id ID] [--geometry G]\n"
-    "                          [--period-mm MM] [--dpi N] [--scene LIST] [--fps]\n"
+    "                          [--period-mm MM] [--dpi N] [--pixel-scale N|auto]\n"
+    "                          [--scene LIST] [--seed S] [--fps]\n"
     "       stereosaver-module --help | --version\n"
     "\n"
     "Draws the saver's stereograms into a window it is given, as a screen saver host such as\n"
@@ -33,12 +34,22 @@ const char* const kModuleUsage =
     "                  within MM millimetres, 10 to 1000 (at most the eyes' separation, about\n"
     "                  60, to fuse them by looking through the screen); 0, the default: one\n"
     "                  picture per monitor\n"
-    "  --dpi N         pixels per inch of every monitor, 20 to 1000, for --period-mm; 0, the\n"
-    "                  default: each monitor's own size where it is plausible, else 96\n"
+    "  --dpi N         pixels per inch of every monitor, 20 to 1000, for --period-mm and the\n"
+    "                  pixel scale; 0, the default: each monitor's own size where it is\n"
+    "                  plausible, else 96\n"
+    "  --pixel-scale N|auto\n"
+    "                  draw each picture at 1/N of its size, each of its pixels an N x N\n"
+    "                  block, so that dots stay visible on dense screens; 1 to 16, or auto,\n"
+    "                  the default: Xft.dpi / 96 where it is set, else what makes a pixel\n"
+    "                  about 0.28 mm on a monitor whose size is plausible, else 1\n"
     "  --scene LIST    scene numbers 1..54 separated by commas, blanks beside them allowed\n"
     "                  (\"3, 15\"); tick k draws element k and after the last element the list\n"
     "                  starts over (the renderer repeats the last one instead); without it\n"
     "                  every scene, at random\n"
+    "  --seed S        the same pictures every run: tick k of picture p is seeded with\n"
+    "                  S + 1000 p + k - 1, as stereosaver-render --seed draws tick k from S;\n"
+    "                  0, the default, seeds every tick from the clock (STEREOSAVER_SEED=S\n"
+    "                  in the environment does the same)\n"
     "  --fps           show frames per second and CPU load in the bottom-left corner\n"
     "  --delay N       accepted, as hosts pass it, and ignored: a picture is drawn at its own\n"
     "                  pace, dot by dot, which a delay between frames would change\n"
@@ -56,6 +67,8 @@ constexpr KnownOption kOptions[] = {
     {"--geometry", true},
     {"--period-mm", true},
     {"--dpi", true},
+    {"--pixel-scale", true},
+    {"--seed", true},
     {"--fps"},
     {"--scene", true},
     {"--delay", true},
@@ -176,6 +189,12 @@ std::string parseModuleOptions(const std::vector<std::string>& args, const char*
         return refusal;
     } else if (opt == "--dpi") {
       if (std::string refusal = parseDpi(use.value, o.layout.dpi); !refusal.empty()) return refusal;
+    } else if (opt == "--pixel-scale") {
+      if (std::string refusal = parsePixelScale(use.value, o.layout.pixelScale); !refusal.empty())
+        return refusal;
+    } else if (opt == "--seed") {
+      if (std::string refusal = parseSeed(use.value, o.seed); !refusal.empty()) return refusal;
+      o.seedGiven = true;
     } else if (opt == "--delay") {
       // Ignored, but a host's or user's typo is still worth a word.
       std::string_view digits = use.value;

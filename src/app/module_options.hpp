@@ -33,6 +33,8 @@ struct ModuleOptions {
   bool fps = false;
   std::vector<int> scenes;  // tick k draws element k, starting over after the last; empty: all
   LayoutOptions layout;     // 0 and 0: one picture per monitor, each monitor's own size
+  std::uint32_t seed = 0;   // 0: every tick seeded from the clock
+  bool seedGiven = false;
   WindowGeometry geometry;  // trial only
   bool help = false;
   bool version = false;

@@ -1,5 +1,6 @@
 // stereosaver-render: runs the saver's ticks headless and writes the last picture to PNG, and
 // with --frames the pictures the window would show while the ticks draw.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -28,10 +29,36 @@ int fail(const std::string& message) {
   return 2;
 }
 
-// The picture goes to the file a row at a time, straight from the surface's colour codes.
-bool commitSurface(stereo::PngFile& png, const stereo::FramebufferSurface& surface) {
-  return png.commit(surface.width(), surface.height(),
-                    [&](int y, std::uint32_t* colours) { surface.expandRow(y, colours); });
+// The picture goes to the file a row at a time, straight from the surface's colour codes; at a
+// pixel scale n, as a width x height picture of n x n blocks, black beyond the drawn ones.
+bool commitSurface(stereo::PngFile& png, const stereo::FramebufferSurface& surface, int width,
+                   int height, int n) {
+  if (n <= 1) {
+    return png.commit(surface.width(), surface.height(),
+                      [&](int y, std::uint32_t* colours) { surface.expandRow(y, colours); });
+  }
+  std::vector<std::uint32_t> drawn(std::size_t(surface.width()));
+  return png.commit(width, height, [&](int y, std::uint32_t* colours) {
+    const int w = surface.width() * n;
+    if (y / n < surface.height()) {
+      surface.expandRow(y / n, drawn.data());
+      for (int x = 0; x < w; ++x)
+        colours[x] = drawn[std::size_t(x / n)];
+    } else {
+      std::fill(colours, colours + w, 0u);
+    }
+    std::fill(colours + w, colours + width, 0u);
+  });
+}
+
+// An image of n x n blocks, black beyond them, at width x height.
+stereo::Image scaledUp(const stereo::Image& image, int width, int height, int n) {
+  if (n <= 1) return image;
+  stereo::Image out(width, height);
+  for (int y = 0; y < image.height * n; ++y)
+    for (int x = 0; x < image.width * n; ++x)
+      out.at(x, y) = image.at(x / n, y / n);
+  return out;
 }
 
 // Seeds tick k with (S + k - 1) mod 2^32; the rest of a tick runs exactly as in the saver. When
@@ -54,8 +81,14 @@ class RenderHost final : public stereo::Host {
 // time between ticks, when the window only shows a finished picture, is not rendered.
 class FrameWriter {
  public:
-  FrameWriter(stereo::FramebufferSurface& surface, std::string dir, int fps)
-      : surface_(surface), dir_(std::move(dir)), period_(1'000'000'000ull / std::uint64_t(fps)) {
+  FrameWriter(stereo::FramebufferSurface& surface, std::string dir, int fps, int width, int height,
+              int pixelScale)
+      : surface_(surface),
+        dir_(std::move(dir)),
+        period_(1'000'000'000ull / std::uint64_t(fps)),
+        width_(width),
+        height_(height),
+        pixelScale_(pixelScale) {
     // "frames/" names frames/frame00001.png, not frames//frame00001.png.
     while (dir_.size() > 1 && dir_.back() == '/')
       dir_.pop_back();
@@ -91,7 +124,7 @@ class FrameWriter {
     error_ = stereo::outputFile(dir_ + name, target);
     if (!error_.empty()) return;
     stereo::PngFile png(target);
-    if (!png.ok() || !commitSurface(png, surface_)) {
+    if (!png.ok() || !commitSurface(png, surface_, width_, height_, pixelScale_)) {
       error_ = png.error();
     }
   }
@@ -99,6 +132,7 @@ class FrameWriter {
   stereo::FramebufferSurface& surface_;
   std::string dir_;
   std::uint64_t period_;
+  int width_, height_, pixelScale_;
   std::uint64_t next_ = period_;
   std::uint64_t shownAt_ = 0;
   long count_ = 0;
@@ -188,9 +222,13 @@ int render(const stereo::RenderOptions& o) {
   }
 
   auto state = std::make_unique<stereo::SaverState>();
-  stereo::FramebufferSurface surface(o.width, o.height, o.twipsPerPixel);
+  stereo::FramebufferSurface surface(o.width / o.pixelScale, o.height / o.pixelScale,
+                                     o.twipsPerPixel);
   std::unique_ptr<FrameWriter> frames;
-  if (!o.framesDir.empty()) frames = std::make_unique<FrameWriter>(surface, o.framesDir, o.fps);
+  if (!o.framesDir.empty()) {
+    frames =
+        std::make_unique<FrameWriter>(surface, o.framesDir, o.fps, o.width, o.height, o.pixelScale);
+  }
   RenderHost host(o.seed, frames ? &surface : nullptr);
   for (long k = 1; k <= o.ticks; ++k) {
     int forced = 0;
@@ -203,10 +241,12 @@ int render(const stereo::RenderOptions& o) {
     frames->finish();
     if (!frames->error().empty()) return fail(frames->error());
   }
-  if (!commitSurface(png, surface)) return fail(png.error());
+  if (!commitSurface(png, surface, o.width, o.height, o.pixelScale)) return fail(png.error());
   if (revealPng) {
-    const stereo::Image reveal = stereo::revealImage(
-        stereo::matchRepeats(surface.expandColours().data(), surface.width(), surface.height()));
+    const stereo::Image reveal =
+        scaledUp(stereo::revealImage(stereo::matchRepeats(surface.expandColours().data(),
+                                                          surface.width(), surface.height())),
+                 o.width, o.height, o.pixelScale);
     if (!revealPng->commit(reveal.pixels.data(), reveal.width, reveal.height))
       return fail(revealPng->error());
   }

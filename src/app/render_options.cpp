@@ -13,7 +13,7 @@ namespace stereo {
 const char* const kRenderUsage =
     "usage: stereosaver-render --out FILE.png [--scene LIST] [--seed S] [--size WxH]\n"
     "                          [--ticks K] [--twips-per-pixel T] [--frames DIR [--fps F]]\n"
-    "                          [--reveal DEPTH.png]\n"
+    "                          [--pixel-scale N] [--reveal DEPTH.png]\n"
     "       stereosaver-render --contact-sheet FILE.png [--seed S] [--size WxH]\n"
     "                          [--twips-per-pixel T] [--reveal DEPTH.png]\n"
     "       stereosaver-render --list | --help | --version\n"
@@ -29,6 +29,9 @@ const char* const kRenderUsage =
     "  --size WxH           surface size in pixels, each 1..16384\n"
     "  --ticks K            number of ticks, 1..100000\n"
     "  --twips-per-pixel T  twips per pixel while the surface is in twips (default 15)\n"
+    "  --pixel-scale N      draw at W/N x H/N (rounded down) and write each pixel as an\n"
+    "                       N x N block of the WxH picture, the rest black: what the saver\n"
+    "                       shows at that pixel scale; 1..16 (default 1)\n"
     "  --frames DIR         also write DIR/frame00001.png, ...: the picture as the saver's\n"
     "                       window shows it after each 1/F s of its paced drawing time;\n"
     "                       DIR and its parents are made when missing\n"
@@ -58,6 +61,7 @@ constexpr KnownOption kOptions[] = {
     {"--size", true},
     {"--ticks", true},
     {"--twips-per-pixel", true},
+    {"--pixel-scale", true},
     {"--out", true},
     {"--frames", true},
     {"--fps", true},
@@ -116,6 +120,10 @@ std::string parseRenderOptions(const std::vector<std::string>& args, RenderOptio
           o.twipsPerPixel > 1440) {
         return "twips per pixel " + quoted(value) + " is not a number above 0 up to 1440";
       }
+    } else if (opt == "--pixel-scale") {
+      if (!parseNumber(value, o.pixelScale) || o.pixelScale < 1 || o.pixelScale > 16) {
+        return "pixel scale " + quoted(value) + " is not a number from 1 to 16";
+      }
     } else if (opt == "--out") {
       if (value.empty()) return "output file name is empty";
       o.out = value;
@@ -141,6 +149,7 @@ std::string parseRenderOptions(const std::vector<std::string>& args, RenderOptio
                         : ticksGiven           ? "--ticks"
                         : !o.framesDir.empty() ? "--frames"
                         : fpsGiven             ? "--fps"
+                        : o.pixelScale != 1    ? "--pixel-scale"
                                                : nullptr;
     if (other) return std::string("--contact-sheet draws every scene once; it takes no ") + other;
     if (o.reveal == o.contactSheet) return "--reveal and --contact-sheet name the same file";
@@ -151,6 +160,10 @@ std::string parseRenderOptions(const std::vector<std::string>& args, RenderOptio
   if (o.out.empty()) return "no output file given (--out FILE.png)";
   if (o.reveal == o.out) return "--reveal and --out name the same file";
   if (fpsGiven && o.framesDir.empty()) return "--fps needs --frames DIR";
+  if (o.width / o.pixelScale < 1 || o.height / o.pixelScale < 1) {
+    return "size " + std::to_string(o.width) + "x" + std::to_string(o.height) +
+           " is less than a pixel at pixel scale " + std::to_string(o.pixelScale);
+  }
   return {};
 }
 

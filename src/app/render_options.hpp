@@ -13,6 +13,10 @@ struct RenderOptions {
   std::vector<int> scenes;  // tick k draws element k; the last element repeats
   std::uint32_t seed = 1;
   int width = 1920, height = 1080;
+  // The picture is drawn at width / pixelScale by height / pixelScale and written at width by
+  // height, each drawn pixel a pixelScale x pixelScale block (the rest black), as the saver shows
+  // it on a screen of that pixel scale.
+  int pixelScale = 1;
   long ticks = 1;
   double twipsPerPixel = FramebufferSurface::kDefaultTwipsPerPixel;
   std::string out;

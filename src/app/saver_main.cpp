@@ -57,10 +57,11 @@ int main(int argc, char** argv) {
 
   stereo::PictureOptions pictures;
   pictures.scenes = options.scenes;
-  pictures.fixedSeed = stereo::testSeed();
+  pictures.fixedSeed = options.seedGiven ? options.seed : stereo::environmentSeed();
   stereo::LayoutOptions layout;
   layout.periodMm = options.periodMm;
   layout.dpi = options.dpi;
+  layout.pixelScale = options.pixelScale;
 
   struct sigaction action {};
   action.sa_handler = endAtOnce;

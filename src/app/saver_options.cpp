@@ -8,7 +8,8 @@
 namespace stereo {
 
 const char* const kSaverUsage =
-    "usage: stereosaver [--scene LIST] [--period-mm MM] [--dpi N]\n"
+    "usage: stereosaver [--scene LIST] [--period-mm MM] [--dpi N] [--pixel-scale N|auto]\n"
+    "                   [--seed S]\n"
     "       stereosaver --help | --version\n"
     "\n"
     "Covers every monitor with random-dot stereograms, a new one every few seconds, drawn\n"
@@ -20,20 +21,32 @@ const char* const kSaverUsage =
     "                renderer repeats the last one instead); without it every scene, at\n"
     "                random\n"
     "  --period-mm MM  cut each monitor into the fewest equal pictures whose repeat (a\n"
-    "                sixth of a picture's width) is at most MM millimetres, so that eyes\n"
-    "                looking through the screen can fuse it (they are about 63 mm apart;\n"
-    "                30 to 55 mm is comfortable); 0, the default, draws one picture per\n"
-    "                monitor\n"
-    "  --dpi N       the monitors' dots per inch for --period-mm; 0, the default, takes\n"
-    "                each monitor's own size where it is believable, else 96\n"
+    "                sixth of a picture's width) is at most MM millimetres, 10 to 1000, so\n"
+    "                that eyes looking through the screen can fuse it (they are about 63 mm\n"
+    "                apart; 30 to 55 mm is comfortable); 0, the default, draws one picture\n"
+    "                per monitor\n"
+    "  --dpi N       the monitors' dots per inch, 20 to 1000, for --period-mm and the pixel\n"
+    "                scale; 0, the default, takes each monitor's own size where it is\n"
+    "                believable, else 96\n"
+    "  --pixel-scale N|auto\n"
+    "                draw each picture at 1/N of its size and show each of its pixels as an\n"
+    "                N x N block, so that dots stay visible on dense screens; 1 to 16, or\n"
+    "                auto, the default: the desktop's scale where it states one (a Wayland\n"
+    "                output's, 1.5 counting as 2; Xft.dpi / 96 on X11), else what makes a\n"
+    "                pixel about 0.28 mm on a monitor whose size is believable, else 1\n"
+    "  --seed S      the same pictures every run: tick k of picture p is seeded with\n"
+    "                S + 1000 p + k - 1, as stereosaver-render --seed draws tick k from S\n"
+    "                (picture 0 is the first monitor's); 0, the default, seeds every tick\n"
+    "                from the clock. STEREOSAVER_SEED=S in the environment does the same\n"
     "  --help        print this text\n"
     "  --version     print the version\n";
 
 namespace {
 
 constexpr KnownOption kOptions[] = {
-    {"--scene", true},       {"--period-mm", true}, {"--dpi", true},
-    {"--help", false, true}, {"-h", false, true},   {"--version", false, true},
+    {"--scene", true},   {"--period-mm", true},      {"--dpi", true},
+    {"--seed", true},    {"--pixel-scale", true},    {"--help", false, true},
+    {"-h", false, true}, {"--version", false, true},
 };
 
 }  // namespace
@@ -56,6 +69,12 @@ std::string parseSaverOptions(const std::vector<std::string>& args, SaverOptions
         return refusal;
     } else if (opt == "--dpi") {
       if (std::string refusal = parseDpi(use.value, o.dpi); !refusal.empty()) return refusal;
+    } else if (opt == "--pixel-scale") {
+      if (std::string refusal = parsePixelScale(use.value, o.pixelScale); !refusal.empty())
+        return refusal;
+    } else if (opt == "--seed") {
+      if (std::string refusal = parseSeed(use.value, o.seed); !refusal.empty()) return refusal;
+      o.seedGiven = true;
     }
   }
   return {};

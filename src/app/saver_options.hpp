@@ -2,6 +2,7 @@
 // usage or version instead.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,9 @@ struct SaverOptions {
   std::vector<int> scenes;  // tick k draws element k, starting over after the last; empty: all
   double periodMm = 0;      // the widest period a picture may have, mm; 0: one per monitor
   double dpi = 0;           // 0: each monitor's own physical size where believable
+  int pixelScale = 0;       // 0: auto (the desktop's scale, else the monitor's size)
+  std::uint32_t seed = 0;   // 0: every tick seeded from the clock
+  bool seedGiven = false;
   bool help = false;
   bool version = false;
 };

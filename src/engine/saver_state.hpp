@@ -15,6 +15,9 @@ struct PointerState {
   float lastMouseX = 0.0f;
   float lastMouseY = 0.0f;
   ScaleMode lastMouseUnit = ScaleMode::twips;
+  // The pixel scale of the picture the last report lay on: its position counts in that picture's
+  // drawn pixels.
+  int lastMouseScale = 1;
   int mouseSeen = 0;
 };
 

@@ -23,14 +23,19 @@
 namespace stereo {
 
 // Where a picture lies: on which output (an X screen, a Wayland output, a host's window) and
-// where on it, in that output's pixels.
+// where on it, in that output's pixels; and its pixel scale: it is drawn at the rectangle's size
+// divided by `scale` (rounded down), each of its pixels shown as a scale x scale block.
 struct PicturePlace {
   int output = 0;
   PixelRect rect;
+  int scale = 1;
   bool operator==(const PicturePlace& o) const {
     return output == o.output && rect.x0 == o.rect.x0 && rect.y0 == o.rect.y0 &&
-           rect.x1 == o.rect.x1 && rect.y1 == o.rect.y1;
+           rect.x1 == o.rect.x1 && rect.y1 == o.rect.y1 && scale == o.scale;
   }
+  // The size the picture is drawn at.
+  int drawnWidth() const { return (rect.x1 - rect.x0) / scale; }
+  int drawnHeight() const { return (rect.y1 - rect.y0) / scale; }
 };
 
 // What every picture of a clock shares: the scenes asked for and how seeds are chosen.
@@ -62,6 +67,7 @@ class Picture final : public Host {
   // Never the same for two pictures of one clock.
   std::uint64_t id() const { return id_; }
   const PicturePlace& place() const { return place_; }
+  int scale() const { return place_.scale; }
   // Only while the picture is stopped, which is whenever the clock's Screen is called.
   FramebufferSurface& surface() { return surface_; }
   ScaleMode unit() const { return surface_.scaleMode(); }

@@ -71,6 +71,18 @@ double pixelsPerMm(const Monitor& monitor, const LayoutOptions& options) {
   return kFallbackDpi / kMmPerInch;
 }
 
+int pixelScaleOf(const Monitor& monitor, const LayoutOptions& options) {
+  if (options.pixelScale > 0) return std::min(options.pixelScale, kMaxPixelScale);
+  double n = 1;
+  if (monitor.desktopScale > 0) {
+    n = monitor.desktopScale;
+  } else if (options.dpi > 0 || believedMmWidth(monitor) > 0) {
+    n = kDotPitchMm * pixelsPerMm(monitor, options);
+  }
+  // Halves round up: a desktop at 1.5 draws at 2.
+  return std::clamp(int(std::floor(n + 0.5)), 1, kMaxPixelScale);
+}
+
 double periodMmOf(const Monitor& monitor, int width, const LayoutOptions& options) {
   return width / 6.0 / pixelsPerMm(monitor, options);
 }
@@ -95,13 +107,15 @@ std::vector<PictureRect> layoutPictures(const std::vector<Monitor>& monitors,
         }
       }
     }
+    const int scale = pixelScaleOf(m, options);
     const int columns = columnsFor(m, options);
     const int rows = rowsFor(m, columns, options);
     for (int r = 0; r < rows; ++r) {
       const int top = cut(m.height, rows, r), bottom = cut(m.height, rows, r + 1);
       for (int c = 0; c < columns; ++c) {
         const int left = cut(m.width, columns, c), right = cut(m.width, columns, c + 1);
-        pictures.push_back({int(i), m.x + left, m.y + top, right - left, bottom - top});
+        const int w = right - left, h = bottom - top;
+        pictures.push_back({int(i), m.x + left, m.y + top, w, h, std::min({scale, w, h})});
       }
     }
   }

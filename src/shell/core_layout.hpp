@@ -12,13 +12,19 @@ struct Monitor {
   std::string name;
   int x = 0, y = 0, width = 0, height = 0;
   int mmWidth = 0, mmHeight = 0;
+  // The scale the desktop draws this monitor at (a Wayland output's, or Xft.dpi / 96 on X11),
+  // 0 where it says none.
+  double desktopScale = 0;
 };
 
 // One picture: an engine of its own draws a stereogram into this rectangle (root coordinates,
 // like the monitor's). `monitor` is the index of its monitor in the list given to layoutPictures.
+// `scale` is its pixel scale: the picture is drawn at width / scale by height / scale (rounded
+// down) and each of its pixels shown as a scale x scale block, the rest of the rectangle black.
 struct PictureRect {
   int monitor = 0;
   int x = 0, y = 0, width = 0, height = 0;
+  int scale = 1;
 };
 
 struct LayoutOptions {
@@ -29,7 +35,15 @@ struct LayoutOptions {
   // Dots per inch of every monitor; 0 (or less) takes each monitor's own physical size where it
   // is plausible and 96 where it is not.
   double dpi = 0;
+  // Each picture's pixel scale: 0 follows the desktop where it states a scale, else the
+  // monitor's believed size (pixels of about kDotPitchMm); otherwise 1..kMaxPixelScale as given.
+  int pixelScale = 0;
 };
+
+// The size a picture's pixel should have on screen: the pictures were made for screens of about
+// 90 dots per inch.
+inline constexpr double kDotPitchMm = 0.28;
+inline constexpr int kMaxPixelScale = 16;
 
 // The dots per inch assumed where a monitor's physical size is unknown or nonsense.
 inline constexpr double kFallbackDpi = 96;
@@ -45,6 +59,11 @@ double pixelsPerMm(const Monitor& monitor, const LayoutOptions& options);
 // The repeat period, in mm, of a picture `width` pixels wide on the monitor: a sixth of it.
 double periodMmOf(const Monitor& monitor, int width, const LayoutOptions& options);
 
+// The pixel scale of the monitor's pictures under the options: as given; else the desktop's scale
+// rounded to the nearest whole number (1.5 to 2, 1.25 to 1); else, where the monitor's size is
+// believed (or --dpi states it), its pixel width in kDotPitchMm rounded; else 1. Never below 1.
+int pixelScaleOf(const Monitor& monitor, const LayoutOptions& options);
+
 // The pictures for the monitors, monitor by monitor in list order, each monitor's row by row, left
 // to right. Monitors with the same rectangle (cloned outputs) count once, as the first of them,
 // with the first plausible physical size among them; empty monitors get none.
@@ -53,7 +72,8 @@ double periodMmOf(const Monitor& monitor, int width, const LayoutOptions& option
 // then into the number of rows that brings each picture closest to square (so a tall monitor gets
 // rows even where one column would do); pictures narrower or shorter than a pixel never occur.
 // The pictures tile the monitor exactly: the widths of a row (and the heights of a column) differ
-// by at most one pixel, the wider ones spread evenly among the others.
+// by at most one pixel, the wider ones spread evenly among the others. Each has its monitor's
+// pixel scale, lowered where the picture would be drawn less than a pixel wide or high.
 std::vector<PictureRect> layoutPictures(const std::vector<Monitor>& monitors,
                                         const LayoutOptions& options);
 

@@ -22,8 +22,16 @@ bool mouseMoveEnds(PointerState& p, float x, float y, ScaleMode unit, double twi
   return false;
 }
 
-bool pixelMoveEnds(PointerState& p, double x, double y, ScaleMode unit, double twipsPerPixel) {
-  const double scale = unit == ScaleMode::twips ? twipsPerPixel : 1.0;
+bool pixelMoveEnds(PointerState& p, double x, double y, ScaleMode unit, double twipsPerPixel,
+                   int pixelScale) {
+  const int n = pixelScale > 1 ? pixelScale : 1;
+  if (p.mouseSeen == 1 && p.lastMouseScale != n) {
+    const double ratio = double(p.lastMouseScale) / n;
+    p.lastMouseX = float(double(p.lastMouseX) * ratio);
+    p.lastMouseY = float(double(p.lastMouseY) * ratio);
+  }
+  p.lastMouseScale = n;
+  const double scale = (unit == ScaleMode::twips ? twipsPerPixel : 1.0) / n;
   return mouseMoveEnds(p, float(x * scale), float(y * scale), unit, twipsPerPixel);
 }
 

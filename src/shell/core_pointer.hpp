@@ -17,7 +17,12 @@ double convertUnit(double value, ScaleMode from, ScaleMode to, double twipsPerPi
 // reads as a jump; the limit itself stays in the current unit.
 bool mouseMoveEnds(PointerState& pointer, float x, float y, ScaleMode unit, double twipsPerPixel);
 
-// The same for a report at (x, y) in pixels, taken in `unit` as a surface in that unit has it.
-bool pixelMoveEnds(PointerState& pointer, double x, double y, ScaleMode unit, double twipsPerPixel);
+// The same for a report at (x, y) in screen pixels over a picture of pixel scale `pixelScale`,
+// taken in `unit` as that picture's surface has it: the jump counts in the picture's drawn pixels
+// (on a screen drawn at scale 2 a flick must go twice as many screen pixels, the same distance
+// as on a screen of half the density). A position recorded over a picture of another pixel scale
+// is taken over to this one first, so that crossing from one monitor to another is no jump.
+bool pixelMoveEnds(PointerState& pointer, double x, double y, ScaleMode unit, double twipsPerPixel,
+                   int pixelScale = 1);
 
 }  // namespace stereo

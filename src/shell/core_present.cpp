@@ -115,4 +115,37 @@ void convertRect(const FramebufferSurface& surface, PixelRect r, void* dst, int 
   }
 }
 
+void convertRectScaled(const FramebufferSurface& surface, PixelRect r, void* dst, int dstPitch,
+                       ColourLut& lut, int scale) {
+  if (scale <= 1) {
+    convertRect(surface, r, dst, dstPitch, lut);
+    return;
+  }
+  r.x0 = std::max(r.x0, 0);
+  r.y0 = std::max(r.y0, 0);
+  r.x1 = std::min(r.x1, surface.width());
+  r.y1 = std::min(r.y1, surface.height());
+  if (r.empty()) return;
+  lut.sync(surface);
+  const std::size_t pitch = std::size_t(dstPitch), n = std::size_t(scale);
+  const std::size_t rowBytes = std::size_t(r.x1 - r.x0) * n * 4;
+  for (int y = r.y0; y < r.y1; ++y) {
+    auto* first = static_cast<std::uint8_t*>(dst) + std::size_t(y) * n * pitch;
+    auto* out = reinterpret_cast<std::uint32_t*>(first) + std::size_t(r.x0) * n;
+    const std::uint8_t* codes = surface.codeRow(y);
+    for (int x = r.x0; x < r.x1; ++x) {
+      const std::uint8_t code = codes[x];
+      const std::uint32_t v = code == ColourCodes::kEscape
+                                  ? windowPixel(surface.escapedColour(x, y), lut.layout())
+                                  : lut.pixels_[code];
+      for (std::size_t j = 0; j < n; ++j)
+        *out++ = v;
+    }
+    // The block's other rows are copies of its first.
+    const std::uint8_t* from = first + std::size_t(r.x0) * n * 4;
+    for (std::size_t j = 1; j < n; ++j)
+      std::memcpy(first + j * pitch + std::size_t(r.x0) * n * 4, from, rowBytes);
+  }
+}
+
 }  // namespace stereo

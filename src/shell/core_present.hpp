@@ -37,6 +37,7 @@ class ColourLut {
 
  private:
   friend void convertRect(const FramebufferSurface&, PixelRect, void*, int, ColourLut&);
+  friend void convertRectScaled(const FramebufferSurface&, PixelRect, void*, int, ColourLut&, int);
   void rebuild(const ColourCodes& codes);
 
   PixelLayout layout_;
@@ -50,5 +51,11 @@ class ColourLut {
 // same coordinates, as 32-bit pixels in lut's layout.
 void convertRect(const FramebufferSurface& surface, PixelRect r, void* dst, int dstPitch,
                  ColourLut& lut);
+
+// The same, each pixel of the surface written as a scale x scale block: surface pixel (x, y) fills
+// dst's pixels scale * x .. scale * x + scale - 1 of rows scale * y .. scale * y + scale - 1.
+// Scale 1 is convertRect.
+void convertRectScaled(const FramebufferSurface& surface, PixelRect r, void* dst, int dstPitch,
+                       ColourLut& lut, int scale);
 
 }  // namespace stereo

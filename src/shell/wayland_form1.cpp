@@ -58,9 +58,9 @@ void Form1::layOut() {
   // one size are not clones of each other).
   std::vector<PicturePlace> places;
   for (const WaylandOutputInfo& o : session_->outputs()) {
-    const Monitor monitor{o.name, 0, 0, o.width, o.height, o.widthMm, o.heightMm};
+    const Monitor monitor{o.name, 0, 0, o.width, o.height, o.widthMm, o.heightMm, o.scale};
     for (const PictureRect& p : layoutPictures({monitor}, layout_))
-      places.push_back({int(o.id), PixelRect{p.x, p.y, p.x + p.width, p.y + p.height}});
+      places.push_back({int(o.id), PixelRect{p.x, p.y, p.x + p.width, p.y + p.height}, p.scale});
   }
   clock_.setLayout(places);
   // An output that is new, or new in size, has a new canvas: it is shown whole for a second.
@@ -77,6 +77,9 @@ void Form1::layOut() {
   shown_ = std::move(shown);
   damaged_.assign(session_->outputs().size(), false);
   held_.assign(session_->outputs().size(), false);
+  bands_.resize(session_->outputs().size());
+  for (std::size_t k = 0; k < bands_.size(); ++k)
+    bands_[k].reset(session_->outputs()[k].width, session_->outputs()[k].height);
 }
 
 std::int64_t Form1::now() const {
@@ -94,20 +97,16 @@ void Form1::show(std::size_t, Picture& picture) {
     return;
   }
   FramebufferSurface& surface = picture.surface();
-  const int x0 = picture.place().rect.x0, y0 = picture.place().rect.y0;
+  const int x0 = picture.place().rect.x0, y0 = picture.place().rect.y0, n = picture.scale();
   auto* origin = reinterpret_cast<std::uint8_t*>(canvas->pixels) +
                  std::size_t(y0) * std::size_t(canvas->pitch) + std::size_t(x0) * 4;
-  const bool whole =
-      std::size_t(k) < shown_.size() && monotonicNow() < shown_[std::size_t(k)].wholeUntil;
+  DamageBands& bands = bands_[std::size_t(k)];
   surface.takeDirtyRuns([&](const PixelRect& run) {
-    convertRect(surface, run, origin, canvas->pitch, lut_);
-    if (!whole) {
-      session_->damage(std::size_t(k), x0 + run.x0, y0 + run.y0, run.x1 - run.x0, run.y1 - run.y0);
-    }
+    // Each drawn pixel is an n x n block of the canvas.
+    convertRectScaled(surface, run, origin, canvas->pitch, lut_, n);
+    bands.add(PixelRect{x0 + run.x0 * n, y0 + run.y0 * n, x0 + run.x1 * n, y0 + run.y1 * n});
     damaged_[std::size_t(k)] = true;
   });
-  if (whole && damaged_[std::size_t(k)])
-    session_->damage(std::size_t(k), 0, 0, canvas->width, canvas->height);
 }
 
 bool Form1::renewing() {
@@ -121,23 +120,39 @@ void Form1::flush() {
   const std::int64_t now = monotonicNow();
   for (std::size_t k = 0; k < damaged_.size(); ++k) {
     // A new canvas is shown whole at every frame for a while, changed or not.
-    if (!damaged_[k] && k < shown_.size() && now < shown_[k].wholeUntil) {
+    if (k < shown_.size() && now < shown_[k].wholeUntil) {
       if (const WaylandCanvas* c = session_->canvas(k)) {
-        session_->damage(k, 0, 0, c->width, c->height);
+        bands_[k].add(PixelRect{0, 0, c->width, c->height});
         damaged_[k] = true;
       }
     }
-    if (!damaged_[k]) continue;
-    damaged_[k] = false;
-    session_->commit(k);
   }
-  if (!session_->flush()) lost();
+  commitDamaged();
+}
+
+void Form1::commitDamaged() {
+  for (std::size_t k = 0; k < damaged_.size(); ++k) {
+    if (!damaged_[k]) continue;
+    // A compositor that is not reading (stopped, or busy) holds up the commits, not the saver:
+    // what changed stays in the canvas and its bands until the socket takes more.
+    if (session_->wantsWrite() && (!session_->flush() || session_->wantsWrite())) break;
+    damaged_[k] = false;
+    bands_[k].take(kDamageLimit, [&](const PixelRect& r) {
+      session_->damage(k, r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
+    });
+    session_->commit(k);
+    if (!session_->flush()) lost();
+  }
 }
 
 bool Form1::wait(std::int64_t until, int wakeFd, bool picturesRunning) {
   picturesRunning_ = picturesRunning;
   for (;;) {
     if (!session_->dispatch() || !session_->flush()) lost();
+    // Commits held up by a full socket go as soon as it takes them.
+    if (!session_->wantsWrite() &&
+        std::find(damaged_.begin(), damaged_.end(), true) != damaged_.end())
+      commitDamaged();
     if (session_->layout() != laidOut_) layoutStale_ = true;
     // A changed output does not wait for a picture that stands for seconds, nor do changes that
     // a canvas still shown could not take: once it can, the clock shows them.
@@ -202,9 +217,13 @@ void Form1::mouseMove(const Motion& m) {
   pointerOutput_ = m.output;
   pointerOnOutput_ = true;
   ScaleMode unit = pointer_.lastMouseUnit;
+  int scale = pointer_.lastMouseScale;
   const int k = clock_.pictureAt(int(m.output), int(m.x), int(m.y));
-  if (k >= 0) unit = clock_.picture(std::size_t(k)).unit();
-  if (pixelMoveEnds(pointer_, m.x, m.y, unit, Picture::kTwipsPerPixel)) endProgram();
+  if (k >= 0) {
+    unit = clock_.picture(std::size_t(k)).unit();
+    scale = clock_.picture(std::size_t(k)).scale();
+  }
+  if (pixelMoveEnds(pointer_, m.x, m.y, unit, Picture::kTwipsPerPixel, scale)) endProgram();
 }
 
 void Form1::endProgram() {

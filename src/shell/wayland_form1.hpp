@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/saver_state.hpp"
+#include "shell/core_damage.hpp"
 #include "shell/core_frame_clock.hpp"
 #include "shell/core_layout.hpp"
 #include "shell/core_present.hpp"
@@ -85,6 +86,12 @@ class Form1 final : public FrameClock::Screen, public WaylandEvents {
   };
   std::vector<Shown> shown_;
   std::vector<bool> damaged_;  // per output index: something to commit at the next flush
+  // Per output index: what changed since its last commit, sent as a few dozen rectangles.
+  std::vector<DamageBands> bands_;
+  static constexpr std::size_t kDamageLimit = 32;
+  // Commits the outputs that have changes, one at a time while the compositor takes what is
+  // sent; those left wait until it reads again (wait() calls this again once it does).
+  void commitDamaged();
   // Per output index: changes its canvas could not take yet (the compositor had not shown the last
   // commit). heldCanGo() says whether one of those canvases can take them now.
   std::vector<bool> held_;

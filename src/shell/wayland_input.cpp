@@ -116,7 +116,7 @@ void WaylandSeat::hideCursorAgain() {
 void WaylandSeat::onPointerLeave(void* data, wl_pointer*, std::uint32_t, wl_surface* surface) {
   auto* self = static_cast<WaylandSeat*>(data);
   std::size_t index = 0;
-  int scale = 1;
+  double scale = 1;
   if (surface && self->session_.locate(surface, index, scale))
     self->session_.events_.pointerLeft(index);
   self->pointerFocus_ = nullptr;
@@ -128,7 +128,7 @@ void WaylandSeat::onMotion(void* data, wl_pointer*, std::uint32_t, wl_fixed_t x,
 
 void WaylandSeat::reportPosition(Report report, wl_fixed_t x, wl_fixed_t y) {
   std::size_t index = 0;
-  int scale = 1;
+  double scale = 1;
   // A surface destroyed since (an output that went) comes as null; one not ours is not found.
   if (!pointerFocus_ || !session_.locate(pointerFocus_, index, scale)) return;
   const double bx = wl_fixed_to_double(x) * scale, by = wl_fixed_to_double(y) * scale;

@@ -2,7 +2,11 @@
 #include "shell/wayland_output.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
+#include "fractional-scale-v1-client-protocol.h"
+#include "viewporter-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
 namespace stereo {
@@ -22,6 +26,8 @@ WaylandOutput::WaylandOutput(WaylandSession& session, wl_registry* registry, std
 
 WaylandOutput::~WaylandOutput() {
   if (frame_) wl_callback_destroy(frame_);
+  if (fractional_) wp_fractional_scale_v1_destroy(fractional_);
+  if (viewport_) wp_viewport_destroy(viewport_);
   if (toplevel_) xdg_toplevel_destroy(toplevel_);
   if (xdgSurface_) xdg_surface_destroy(xdgSurface_);
   if (surface_) wl_surface_destroy(surface_);
@@ -47,14 +53,15 @@ WaylandOutputInfo WaylandOutput::info() const {
   }
   i.widthMm = current_.widthMm;
   i.heightMm = current_.heightMm;
-  i.scale = bufferScale_;
+  i.scale = pixelsPerUnit_;
   return i;
 }
 
 void WaylandOutput::onGeometry(void* data, wl_output*, std::int32_t, std::int32_t,
                                std::int32_t widthMm, std::int32_t heightMm, std::int32_t,
-                               const char* make, const char* model, std::int32_t) {
+                               const char* make, const char* model, std::int32_t transform) {
   auto* self = static_cast<WaylandOutput*>(data);
+  self->pending_.transform = transform;
   // Projectors and virtual outputs report 0, or nonsense: negative sizes are unknown sizes too.
   self->pending_.widthMm = std::max(widthMm, 0);
   self->pending_.heightMm = std::max(heightMm, 0);
@@ -112,6 +119,12 @@ void WaylandOutput::createSurface() {
   xdg_toplevel_set_title(toplevel_, "Form1");
   xdg_toplevel_set_app_id(toplevel_, "stereosaver");
   xdg_toplevel_set_fullscreen(toplevel_, output_);
+  if (g.viewporter) viewport_ = wp_viewporter_get_viewport(g.viewporter, surface_);
+  if (g.viewporter && g.fractionalScale) {
+    fractional_ = wp_fractional_scale_manager_v1_get_fractional_scale(g.fractionalScale, surface_);
+    static const wp_fractional_scale_v1_listener listener{onPreferredScale};
+    wp_fractional_scale_v1_add_listener(fractional_, &listener, this);
+  }
   // The first commit carries no buffer: the compositor answers with the configure that sizes it.
   wl_surface_commit(surface_);
 }
@@ -141,17 +154,49 @@ void WaylandOutput::onSurfaceConfigure(void* data, xdg_surface* surface, std::ui
   self->session_.relist();
 }
 
+void WaylandOutput::onPreferredScale(void* data, wp_fractional_scale_v1*, std::uint32_t scale) {
+  auto* self = static_cast<WaylandOutput*>(data);
+  if (scale == self->preferred120_) return;
+  self->preferred120_ = scale;
+  if (self->configured_) {
+    self->fit();
+    self->session_.relist();
+  }
+}
+
 void WaylandOutput::fit() {
   // A compositor too old for buffer scales gets logical pixels, which it scales up itself.
-  const int scale = session_.globals_.compositorVersion >= 3 ? current_.scale : 1;
-  int w = configuredWidth_ * scale, h = configuredHeight_ * scale;
-  if (configuredWidth_ <= 0 || configuredHeight_ <= 0) {
+  int scale = session_.globals_.compositorVersion >= 3 ? current_.scale : 1;
+  const int lw = configuredWidth_, lh = configuredHeight_;
+  int w = lw * scale, h = lh * scale;
+  // Through the viewport: the buffer's pixels are the output's, the surface keeps its size.
+  bool viewed = false;
+  if (lw <= 0 || lh <= 0) {
     // The compositor leaves the size to us: the output's mode, whole logical pixels of it.
     w = current_.modeWidth / scale * scale;
     h = current_.modeHeight / scale * scale;
     if (w <= 0 || h <= 0) w = 640 * scale, h = 480 * scale;
+  } else if (viewport_) {
+    // The mode as the surface lies on it.
+    const bool turned = (current_.transform & 1) != 0;
+    const int mw = turned ? current_.modeHeight : current_.modeWidth;
+    const int mh = turned ? current_.modeWidth : current_.modeHeight;
+    if (preferred120_ > 0) {
+      w = int((std::int64_t(lw) * preferred120_ + 60) / 120);
+      h = int((std::int64_t(lh) * preferred120_ + 60) / 120);
+    } else if (mw >= lw && mh >= lh &&
+               std::abs(std::int64_t(mw) * lh - std::int64_t(mh) * lw) <= std::max(lw, lh)) {
+      // A fullscreen surface of the output's shape: its pixels are the mode's (sway 1.7 at 1.5
+      // offers no fractional scale, but shows a 1280x720 surface on a 1920x1080 mode).
+      w = mw;
+      h = mh;
+    }
+    viewed = w != lw * scale || h != lh * scale;
+    if (viewed) scale = 1;
   }
-  if (buffer_ && buffer_->width() == w && buffer_->height() == h && bufferScale_ == scale) {
+  const double perUnit = lw > 0 && lh > 0 ? double(w) / lw : scale;
+  if (buffer_ && buffer_->width() == w && buffer_->height() == h && bufferScale_ == scale &&
+      viewportSized_ == viewed && pixelsPerUnit_ == perUnit) {
     // Same size: the ack still needs a commit to take effect.
     wl_surface_commit(surface_);
     return;
@@ -169,9 +214,15 @@ void WaylandOutput::fit() {
   }
   buffer_ = std::move(next);
   bufferScale_ = scale;
+  pixelsPerUnit_ = perUnit;
   releaseSeen_ = 0;
   canvas_ = WaylandCanvas{buffer_->pixels(), buffer_->pitch(), buffer_->width(), buffer_->height()};
   if (session_.globals_.compositorVersion >= 3) wl_surface_set_buffer_scale(surface_, scale);
+  if (viewport_ && (viewed || viewportSized_)) {
+    // -1, -1 takes the destination away again: the buffer scale sizes the surface.
+    wp_viewport_set_destination(viewport_, viewed ? lw : -1, viewed ? lh : -1);
+    viewportSized_ = viewed;
+  }
   // Black from the first frame: all of the new buffer is shown.
   damage(0, 0, w, h);
   show();
@@ -196,10 +247,11 @@ void WaylandOutput::damage(int x, int y, int w, int h) {
   if (session_.globals_.compositorVersion >= 4) {
     wl_surface_damage_buffer(surface_, x0, y0, x1 - x0, y1 - y0);
   } else {
-    // Surface coordinates: whole logical pixels around the buffer's rectangle.
-    const int s = bufferScale_;
-    wl_surface_damage(surface_, x0 / s, y0 / s, (x1 + s - 1) / s - x0 / s,
-                      (y1 + s - 1) / s - y0 / s);
+    // Surface coordinates: whole surface units around the buffer's rectangle.
+    const double s = pixelsPerUnit_;
+    const int sx0 = int(std::floor(x0 / s)), sy0 = int(std::floor(y0 / s));
+    wl_surface_damage(surface_, sx0, sy0, int(std::ceil(x1 / s)) - sx0,
+                      int(std::ceil(y1 / s)) - sy0);
   }
 }
 

@@ -14,6 +14,8 @@
 
 struct xdg_surface;
 struct xdg_toplevel;
+struct wp_viewport;
+struct wp_fractional_scale_v1;
 
 namespace stereo {
 
@@ -31,6 +33,9 @@ class WaylandOutput {
   WaylandOutputInfo info() const;
   wl_surface* surface() const { return surface_; }
   int bufferScale() const { return bufferScale_; }
+  // Buffer pixels per surface unit: the buffer scale, or under a viewport the buffer's width over
+  // the surface's.
+  double pixelsPerUnit() const { return pixelsPerUnit_; }
   // Buffers alive: the current one, and those replaced but not yet released.
   std::size_t buffers() const { return (buffer_ ? 1 : 0) + retired_.size(); }
 
@@ -60,12 +65,15 @@ class WaylandOutput {
   static void onToplevelBounds(void* data, xdg_toplevel*, std::int32_t w, std::int32_t h);
   static void onToplevelCapabilities(void* data, xdg_toplevel*, wl_array* capabilities);
   static void onFrameDone(void* data, wl_callback* callback, std::uint32_t time);
+  static void onPreferredScale(void* data, wp_fractional_scale_v1*, std::uint32_t scale);
 
   // The output's description is complete (wl_output.done, or each event before version 2).
   void apply();
   void createSurface();
   // A buffer of the size the last configure and the output's scale ask for, new and black when
-  // that size differs from the present one; committed.
+  // that size differs from the present one; committed. Where the compositor offers a viewport,
+  // the buffer has the output's own pixels at any scale (the fractional scale it prefers, or the
+  // output's mode over the surface's size), so that nothing resamples it.
   void fit();
   // Attaches the buffer, asks for the frame callback and commits.
   void show();
@@ -76,6 +84,7 @@ class WaylandOutput {
     int widthMm = 0, heightMm = 0;
     int modeWidth = 0, modeHeight = 0;
     int scale = 1;
+    int transform = 0;  // wl_output.transform: odd values turn the mode by 90 degrees
   };
 
   WaylandSession& session_;
@@ -92,6 +101,11 @@ class WaylandOutput {
   int pendingWidth_ = 0, pendingHeight_ = 0;
   bool configured_ = false;
   int bufferScale_ = 1;
+  double pixelsPerUnit_ = 1;
+  wp_viewport* viewport_ = nullptr;
+  wp_fractional_scale_v1* fractional_ = nullptr;
+  std::uint32_t preferred120_ = 0;  // the compositor's preferred scale in 120ths, 0 before any
+  bool viewportSized_ = false;      // the viewport has a destination set
 
   std::unique_ptr<ShmBuffer> buffer_;
   std::vector<std::unique_ptr<ShmBuffer>> retired_;  // replaced, not yet released

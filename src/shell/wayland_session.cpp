@@ -11,8 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fractional-scale-v1-client-protocol.h"
 #include "shell/wayland_input.hpp"
 #include "shell/wayland_output.hpp"
+#include "viewporter-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
 namespace stereo {
@@ -100,6 +102,8 @@ bool WaylandSession::connect(std::string& reason) {
 WaylandSession::~WaylandSession() {
   seats_.clear();
   all_.clear();
+  if (globals_.fractionalScale) wp_fractional_scale_manager_v1_destroy(globals_.fractionalScale);
+  if (globals_.viewporter) wp_viewporter_destroy(globals_.viewporter);
   if (globals_.wmBase) xdg_wm_base_destroy(globals_.wmBase);
   if (globals_.shm) wl_shm_destroy(globals_.shm);
   if (globals_.compositor) wl_compositor_destroy(globals_.compositor);
@@ -127,6 +131,12 @@ void WaylandSession::onGlobal(void* data, wl_registry* registry, std::uint32_t n
                                                           std::min<std::uint32_t>(version, 5)));
     static const xdg_wm_base_listener listener{onPing};
     xdg_wm_base_add_listener(g.wmBase, &listener, self);
+  } else if (iface == wp_viewporter_interface.name && !g.viewporter) {
+    g.viewporter =
+        static_cast<wp_viewporter*>(wl_registry_bind(registry, name, &wp_viewporter_interface, 1));
+  } else if (iface == wp_fractional_scale_manager_v1_interface.name && !g.fractionalScale) {
+    g.fractionalScale = static_cast<wp_fractional_scale_manager_v1*>(
+        wl_registry_bind(registry, name, &wp_fractional_scale_manager_v1_interface, 1));
   } else if (iface == wl_output_interface.name) {
     // Outputs announced before the shell are put up once the first roundtrip has bound it:
     // their toplevels wait for the done that follows binding them.
@@ -177,11 +187,11 @@ void WaylandSession::relist() {
   }
 }
 
-bool WaylandSession::locate(wl_surface* surface, std::size_t& index, int& scale) const {
+bool WaylandSession::locate(wl_surface* surface, std::size_t& index, double& scale) const {
   for (std::size_t k = 0; k < ready_.size(); ++k) {
     if (ready_[k]->surface() == surface) {
       index = k;
-      scale = ready_[k]->bufferScale();
+      scale = ready_[k]->pixelsPerUnit();
       return true;
     }
   }

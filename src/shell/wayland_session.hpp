@@ -14,6 +14,8 @@ struct wl_compositor;
 struct wl_shm;
 struct wl_surface;
 struct xdg_wm_base;
+struct wp_viewporter;
+struct wp_fractional_scale_manager_v1;
 
 namespace stereo {
 
@@ -21,13 +23,14 @@ class WaylandOutput;
 class WaylandSeat;
 
 // One output as the caller sees it: what is drawn on it is `width` by `height` buffer pixels,
-// the output's real pixels also on a HiDPI output (scale 2: a buffer twice the logical size).
+// the output's real pixels also on a HiDPI output, at integer and fractional scales alike (scale
+// 1.5: a buffer one and a half times the logical size, which the compositor shows unresampled).
 struct WaylandOutputInfo {
   std::uint32_t id = 0;  // the wl_output global's name, the same for as long as the output lives
   std::string name;      // the compositor's name for it ("HEADLESS-1", "DP-2"), else make and model
   int width = 0, height = 0;
   int widthMm = 0, heightMm = 0;  // physical size, 0 when unknown
-  int scale = 1;
+  double scale = 1;               // buffer pixels per logical pixel: the desktop's scale
 };
 
 // An output's buffer to draw into: XRGB8888 (0x00RRGGBB), `pitch` bytes per row.
@@ -58,6 +61,9 @@ struct WaylandGlobals {
   std::uint32_t compositorVersion = 0;
   wl_shm* shm = nullptr;
   xdg_wm_base* wmBase = nullptr;
+  // Optional: with them a buffer has exactly the output's pixels at any scale.
+  wp_viewporter* viewporter = nullptr;
+  wp_fractional_scale_manager_v1* fractionalScale = nullptr;
 };
 
 class WaylandSession {
@@ -96,7 +102,9 @@ class WaylandSession {
   bool dispatch();
   // Sends the requests made so far. False once the connection is gone.
   bool flush();
-  // The last flush could not send everything: poll for writing and flush again.
+  // The last flush could not send everything (the compositor is not reading just now): poll for
+  // writing and flush again; make no further requests meanwhile, since libwayland ends the
+  // connection when its own buffer fills with a socket that takes nothing.
   bool wantsWrite() const { return wantsWrite_; }
   const std::string& error() const { return error_; }
 
@@ -121,8 +129,9 @@ class WaylandSession {
   bool connect(std::string& reason);
   bool fail();  // records why the connection is unusable; always false
   void relist();
-  // The index in outputs() of the output whose surface this is, and its buffer scale.
-  bool locate(wl_surface* surface, std::size_t& index, int& scale) const;
+  // The index in outputs() of the output whose surface this is, and its buffer pixels per
+  // surface unit.
+  bool locate(wl_surface* surface, std::size_t& index, double& scale) const;
   void noteFrame(std::int64_t delay, bool stillHeld);
   void noteRelease(std::int64_t delay);
 

@@ -158,7 +158,8 @@ void Form1::layOut() {
         const bool onIt = managed_ ? (c.x == m.x && c.y == m.y) : true;
         if (!onIt) continue;
         places.push_back(
-            {c.output, PixelRect{p.x - c.x, p.y - c.y, p.x - c.x + p.width, p.y - c.y + p.height}});
+            {c.output, PixelRect{p.x - c.x, p.y - c.y, p.x - c.x + p.width, p.y - c.y + p.height},
+             p.scale});
         break;
       }
     }
@@ -299,12 +300,15 @@ void Form1::mouseMove(const Motion& m) {
   // The unit is that of the picture under the pointer; the position counts from the screen's
   // corner, as from the client area of a window covering it.
   ScaleMode unit = pointer_.lastMouseUnit;
+  int scale = pointer_.lastMouseScale;
   for (const Cover& c : covers_) {
     if (c.screen != m.screen) continue;
     const int k = clock_.pictureAt(c.output, m.x - c.x, m.y - c.y);
-    if (k >= 0) unit = clock_.picture(std::size_t(k)).unit();
+    if (k < 0) continue;
+    unit = clock_.picture(std::size_t(k)).unit();
+    scale = clock_.picture(std::size_t(k)).scale();
   }
-  if (pixelMoveEnds(pointer_, m.x, m.y, unit, Picture::kTwipsPerPixel)) endProgram();
+  if (pixelMoveEnds(pointer_, m.x, m.y, unit, Picture::kTwipsPerPixel, scale)) endProgram();
 }
 
 void Form1::endProgram() {

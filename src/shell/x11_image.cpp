@@ -89,16 +89,22 @@ unsigned long X11Image::pixelOf(std::uint32_t colour) const {
          channel((colour >> 16) & 0xff, image_->blue_mask);
 }
 
-void X11Image::convert(const FramebufferSurface& surface, const PixelRect& r) {
+void X11Image::convert(const FramebufferSurface& surface, const PixelRect& r, int scale) {
   if (r.empty()) return;
   if (direct_) {
-    convertRect(surface, r, image_->data, image_->bytes_per_line, lut_);
+    convertRectScaled(surface, r, image_->data, image_->bytes_per_line, lut_, scale);
     return;
   }
   // Other formats (16 bits per pixel, the other byte order): the X library packs each pixel.
-  for (int y = r.y0; y < r.y1; ++y)
-    for (int x = r.x0; x < r.x1; ++x)
-      XPutPixel(image_, x, y, pixelOf(std::uint32_t(surface.pixel(x, y))));
+  const int n = scale > 1 ? scale : 1;
+  for (int y = r.y0; y < r.y1; ++y) {
+    for (int x = r.x0; x < r.x1; ++x) {
+      const unsigned long pixel = pixelOf(std::uint32_t(surface.pixel(x, y)));
+      for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i)
+          XPutPixel(image_, x * n + i, y * n + j, pixel);
+    }
+  }
 }
 
 void X11Image::fill(const PixelRect& r, std::uint32_t colour) {

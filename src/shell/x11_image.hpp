@@ -27,8 +27,9 @@ class X11Image {
   int height() const { return image_->height; }
   bool shared() const { return shared_; }
 
-  // Converts the rectangle r of the surface (which lies inside both) into the image.
-  void convert(const FramebufferSurface& surface, const PixelRect& r);
+  // Converts the rectangle r of the surface into the image, each surface pixel as a scale x scale
+  // block (r scaled lies inside the image).
+  void convert(const FramebufferSurface& surface, const PixelRect& r, int scale = 1);
   // Fills the rectangle r with a colour value (red + 256 * green + 65536 * blue).
   void fill(const PixelRect& r, std::uint32_t colour);
   // Puts the rectangle r of the image into the drawable at (x, y). The server reads shared memory

@@ -35,25 +35,26 @@ std::vector<Monitor> partsOnMonitors(Display* d, Window w, int width, int height
     const int x1 = std::min(m.x + m.width, rx + width), y1 = std::min(m.y + m.height, ry + height);
     if (x0 >= x1 || y0 >= y1) continue;
     // The part's physical size in proportion to the monitor's.
-    Monitor part{m.name, x0 - rx, y0 - ry, x1 - x0, y1 - y0, 0, 0};
+    Monitor part{m.name, x0 - rx, y0 - ry, x1 - x0, y1 - y0, 0, 0, m.desktopScale};
     if (m.width > 0 && m.height > 0) {
       part.mmWidth = int(double(m.mmWidth) * part.width / m.width + 0.5);
       part.mmHeight = int(double(m.mmHeight) * part.height / m.height + 0.5);
     }
     parts.push_back(part);
   }
-  if (parts.empty()) parts.push_back({"window", 0, 0, width, height, 0, 0});
+  if (parts.empty()) parts.push_back({"window", 0, 0, width, height, 0, 0, xftScale(d)});
   return parts;
 }
 
 // A window of its own is one picture, whatever monitors it spans; its physical size is in
 // proportion to the monitor it covers most, so that a period in mm comes out right on it.
 Monitor wholeWindow(Display* d, Window w, int width, int height) {
-  Monitor whole{"window", 0, 0, width, height, 0, 0};
+  Monitor whole{"window", 0, 0, width, height, 0, 0, xftScale(d)};
   long most = 0;
   for (const Monitor& part : partsOnMonitors(d, w, width, height)) {
     if (long(part.width) * part.height <= most || part.width <= 0) continue;
     most = long(part.width) * part.height;
+    whole.desktopScale = part.desktopScale;
     whole.mmWidth = int(double(part.mmWidth) * width / part.width + 0.5);
     whole.mmHeight = part.height > 0 ? int(double(part.mmHeight) * height / part.height + 0.5) : 0;
   }
@@ -134,7 +135,7 @@ void ModuleWindow::layOut() {
           : partsOnMonitors(display_, window_, width_, height_);
   std::vector<PicturePlace> places;
   for (const PictureRect& p : layoutPictures(parts, layout_))
-    places.push_back({0, PixelRect{p.x, p.y, p.x + p.width, p.y + p.height}});
+    places.push_back({0, PixelRect{p.x, p.y, p.x + p.width, p.y + p.height}, p.scale});
   setLayout(places);
 }
 

@@ -5,7 +5,9 @@
 #include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
+#include <charconv>
 #include <string>
+#include <string_view>
 
 namespace stereo {
 namespace {
@@ -40,10 +42,32 @@ std::vector<Monitor> randrMonitors(Display* d, int screen) {
   // whose output is switched off). The server lists the primary first.
   XRRMonitorInfo* info = XRRGetMonitors(d, RootWindow(d, screen), True, &count);
   if (!info) return out;
+  XRRScreenResources* resources = nullptr;
   for (int i = 0; i < count; ++i) {
     const XRRMonitorInfo& m = info[i];
-    out.push_back({atomName(d, m.name), m.x, m.y, m.width, m.height, m.mwidth, m.mheight});
+    Monitor monitor{atomName(d, m.name), m.x, m.y, m.width, m.height, m.mwidth, m.mheight};
+    // A monitor whose outputs state no size (Xvfb's, a virtual one) has a size the server made
+    // up at 96 dots per inch. Where it is the whole screen, the screen's own stated size (what
+    // Xvfb -dpi and Xorg's DisplaySize set) is the one to go by. A monitor of the user's
+    // (xrandr --setmonitor) lists no outputs and keeps the size given for it.
+    if (m.noutput > 0 && m.x == 0 && m.y == 0 && m.width == DisplayWidth(d, screen) &&
+        m.height == DisplayHeight(d, screen)) {
+      if (!resources) resources = XRRGetScreenResourcesCurrent(d, RootWindow(d, screen));
+      bool sized = !resources;
+      for (int k = 0; k < m.noutput && !sized; ++k) {
+        if (XRROutputInfo* o = XRRGetOutputInfo(d, resources, m.outputs[k])) {
+          sized = o->mm_width > 0 && o->mm_height > 0;
+          XRRFreeOutputInfo(o);
+        }
+      }
+      if (!sized) {
+        monitor.mmWidth = DisplayWidthMM(d, screen);
+        monitor.mmHeight = DisplayHeightMM(d, screen);
+      }
+    }
+    out.push_back(monitor);
   }
+  if (resources) XRRFreeScreenResources(resources);
   XRRFreeMonitors(info);
   return out;
 }
@@ -90,6 +114,29 @@ bool nonEmpty(const std::vector<Monitor>& ms) {
 
 }  // namespace
 
+double xftScale(Display* display) {
+  // The resources the server held when the connection opened, a line per resource.
+  const char* text = XResourceManagerString(display);
+  if (!text) return 0;
+  const std::string_view all(text);
+  double dpi = 0;
+  std::size_t start = 0;
+  while (start < all.size()) {
+    std::size_t end = all.find('\n', start);
+    if (end == std::string_view::npos) end = all.size();
+    std::string_view line = all.substr(start, end - start);
+    start = end + 1;
+    if (!line.starts_with("Xft.dpi:")) continue;
+    line.remove_prefix(8);
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+      line.remove_prefix(1);
+    double v = 0;
+    const auto [ptr, ec] = std::from_chars(line.data(), line.data() + line.size(), v);
+    if (ec == std::errc() && v >= 20 && v <= 2000) dpi = v;
+  }
+  return dpi > 0 ? dpi / 96 : 0;
+}
+
 X11Monitors findMonitors(Display* display, int screen) {
   X11Monitors found;
   std::vector<Monitor> randr = randrMonitors(display, screen);
@@ -107,6 +154,9 @@ X11Monitors findMonitors(Display* display, int screen) {
     found.source = MonitorSource::root;
     found.monitors = {rootMonitor(display, screen)};
   }
+  const double scale = xftScale(display);
+  for (Monitor& m : found.monitors)
+    m.desktopScale = scale;
   return found;
 }
 

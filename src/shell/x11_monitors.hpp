@@ -27,7 +27,12 @@ struct X11Monitors {
 // - else the whole root window, named "screen-N": on a server with neither extension, or none of
 //   whose monitors is on. Its pixel size is asked of the server, also before the events of a
 //   change have been seen; its size in mm is the screen's as Xlib last heard of it.
+// Every monitor's desktopScale is the display's Xft.dpi over 96, where that resource is set.
 X11Monitors findMonitors(Display* display, int screen);
+
+// Xft.dpi / 96 from the resources the server held when the connection opened (what xrdb and
+// desktops set for HiDPI screens), or 0 where it is not set or not a number of 20 to 2000.
+double xftScale(Display* display);
 
 // Asks the server to report a change of the screen's monitors as events: an output or CRTC
 // switched on or off, moved or given another mode, a change of the screen's size, of an output's

@@ -11,8 +11,6 @@
 
 namespace stereo {
 
-namespace {}  // namespace
-
 X11Screen::X11Screen(X11Connection& connection, PictureOptions options)
     : connection_(connection), display_(connection.display()), clock_(*this, std::move(options)) {}
 
@@ -62,8 +60,11 @@ X11Screen::Shown& X11Screen::shownOf(Picture& picture) {
     it->second.fresh = !o.black;
     // Black, as its part of the window is made at the next flush: a new picture never shows what
     // was there before, and no black image goes to the server for it.
-    it->second.image = std::make_unique<X11Image>(
-        connection_, o.visual, o.depth, picture.surface().width(), picture.surface().height());
+    // The picture's whole rectangle: at a pixel scale above 1 what lies beyond its drawn pixels'
+    // blocks (less than a block) stays black.
+    const PixelRect& r = picture.place().rect;
+    it->second.image =
+        std::make_unique<X11Image>(connection_, o.visual, o.depth, r.x1 - r.x0, r.y1 - r.y0);
   }
   return it->second;
 }
@@ -99,15 +100,17 @@ void X11Screen::putNow(std::size_t k, const PixelRect& r) {
 void X11Screen::show(std::size_t k, Picture& picture) {
   Shown& s = shownOf(picture);
   FramebufferSurface& surface = picture.surface();
-  // Only the blocks that changed are converted; each row of blocks goes to the window as one
-  // rectangle spanning its changes.
+  const int n = picture.scale();
+  // Only the blocks that changed are converted, each drawn pixel as an n x n block of the image;
+  // each row of blocks goes to the window as one rectangle spanning its changes.
   const PixelRect changed = surface.takeDirtyRuns([&](const PixelRect& run) {
-    s.image->convert(surface, run);
+    s.image->convert(surface, run, n);
     s.drawn = true;
-    if (!s.damage.empty() && s.damage.back().y0 == run.y0) {
-      s.damage.back().x1 = run.x1;
+    const PixelRect shown{run.x0 * n, run.y0 * n, run.x1 * n, run.y1 * n};
+    if (!s.damage.empty() && s.damage.back().y0 == shown.y0) {
+      s.damage.back().x1 = shown.x1;
     } else {
-      s.damage.push_back(run);
+      s.damage.push_back(shown);
     }
   });
   afterShow(k, !changed.empty());

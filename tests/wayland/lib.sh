@@ -154,6 +154,35 @@ CFG
 
 sway_cmd() { as_user swaymsg "$@" >/dev/null 2>&1; }
 
+# start_saver ARGS...: the saver in the session, each tick of picture p seeded with
+# 7 + 1000 p + k - 1 as the renderer seeds from --seed; its pid in $saver_pid.
+start_saver() {
+  spawn "$tmp/bin/stereosaver" --seed 7 "$@" >>"$tmp/saver.out" 2>>"$tmp/saver.err"
+  saver_pid=$!
+  background+=("$saver_pid")
+  wait_for 5 "the saver's toplevel" has_toplevel
+}
+has_toplevel() { as_user swaymsg -t get_tree | grep -q '"name": "Form1"'; }
+# same_as OUTPUT W H SEED [RENDERER OPTIONS...]: a screenshot of the output (the cursor drawn in
+# where there is one) is the renderer's scene 3 at WxH from SEED, with those options.
+same_as() {
+  local output=$1 w=$2 h=$3 seed=$4
+  shift 4
+  shot "$tmp/shots/same.png" "$output" -c &&
+    "$tmp/bin/stereosaver-render" --scene 3 --seed "$seed" --size "${w}x$h" "$@" \
+      --out "$tmp/want.png" &&
+    "$tmp/bin/wlpixels" --same "$tmp/shots/same.png" 0 0 "$tmp/want.png" >"$tmp/same"
+}
+# expect_same OUTPUT W H SEED [RENDERER OPTIONS...]: same_as within 5 s (EXPECT_SECONDS).
+expect_same() {
+  local deadline=$(($(date +%s%N) + ${EXPECT_SECONDS:-5} * 1000000000))
+  until same_as "$@"; do
+    [ "$(date +%s%N)" -lt "$deadline" ] ||
+      fail "$1 not showing the renderer's ${2}x$3 from seed $4 ${*:5} within ${EXPECT_SECONDS:-5} s: $(cat "$tmp/same")"
+    sleep 0.05
+  done
+}
+
 # start_nested_sway N: a second sway inside the first, whose N outputs (WL-1 ...) are windows of
 # the first: closing one of those windows takes that output away, as unplugging a monitor does.
 # WAYLAND_DISPLAY and SWAYSOCK then name the inner sway; the outer one's are in outer_display
@@ -191,14 +220,17 @@ shows_background() {
 }
 
 # start_weston [pixman]: weston 10 on an Xvfb of the test's own (x11 backend, an 800x600
-# output; GL through Mesa's software renderer, or pixman when asked); exports WAYLAND_DISPLAY.
+# output or WESTON_SIZE; GL through Mesa's software renderer, or pixman when asked); exports
+# WAYLAND_DISPLAY.
 # Screenshots with weston_shot, keys with xdotool into weston's window.
 start_weston() {
   command -v weston >/dev/null || { echo "SKIP: weston is not installed"; exit 77; }
   local file renderer=()
   [ "${1:-}" = pixman ] && renderer=(--use-pixman)
+  local size=${WESTON_SIZE:-800x600}
   file=$(mktemp "$tmp/display.XXXX")
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$file" 2>>"$tmp/xvfb.log" &
+  Xvfb -displayfd 3 -screen 0 "$((${size%x*} + 224))x$((${size#*x} + 168))x24" -nolisten tcp \
+    -noreset 3>"$file" 2>>"$tmp/xvfb.log" &
   servers+=($!)
   wait_for 10 "Xvfb on a free display" grep -q '^[0-9]' "$file"
   DISPLAY=:$(head -n1 "$file")
@@ -206,7 +238,7 @@ start_weston() {
   printf '[core]\nidle-time=0\n[shell]\nbackground-color=0xff%s\npanel-position=none\n' "$bg" \
     >"$tmp/weston.ini"
   chmod 644 "$tmp/weston.ini"
-  spawn weston --backend=x11-backend.so "${renderer[@]}" --width=800 --height=600 \
+  spawn weston --backend=x11-backend.so "${renderer[@]}" --width="${size%x*}" --height="${size#*x}" \
     --socket=wayland-weston --config="$tmp/weston.ini" >"$tmp/weston.log" 2>&1
   servers+=($!)
   WAYLAND_DISPLAY=wayland-weston
@@ -273,9 +305,10 @@ probe_size() {
 }
 
 # shot FILE [OUTPUT] [-c]: grim's screenshot of everything (or of one output), with the cursor
-# drawn in when -c.
+# drawn in when -c; at SHOT_SCALE buffer pixels per logical pixel when set (grim takes the
+# largest whole output scale otherwise, which resamples an output at 1.5).
 shot() {
-  local file=$1 out=() cursor=()
+  local file=$1 out=() cursor=() scale=()
   shift
   for a in "$@"; do
     case $a in
@@ -283,7 +316,8 @@ shot() {
       *) out=(-o "$a") ;;
     esac
   done
-  as_user grim "${cursor[@]}" "${out[@]}" "$tmp/shots/grim.png" 2>>"$tmp/grim.log" &&
+  [ -n "${SHOT_SCALE:-}" ] && scale=(-s "$SHOT_SCALE")
+  as_user grim "${cursor[@]}" "${scale[@]}" "${out[@]}" "$tmp/shots/grim.png" 2>>"$tmp/grim.log" &&
     mv "$tmp/shots/grim.png" "$file"
 }
 

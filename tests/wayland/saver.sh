@@ -9,31 +9,6 @@ source "$(dirname "$0")/lib.sh"
 start_sway
 start_pointer
 
-# start_saver ARGS...: the saver in the session, each tick of picture p seeded with
-# 7 + 1000 p + k - 1 as the renderer seeds from --seed; its pid in $saver_pid.
-start_saver() {
-  spawn env STEREOSAVER_TEST_SEED=7 "$tmp/bin/stereosaver" "$@" >>"$tmp/saver.out" \
-    2>>"$tmp/saver.err"
-  saver_pid=$!
-  background+=("$saver_pid")
-  wait_for 5 "the saver's toplevel" has_toplevel
-}
-has_toplevel() { as_user swaymsg -t get_tree | grep -q '"name": "Form1"'; }
-# same_as OUTPUT W H SEED: a screenshot of the output (the cursor drawn in where there is one) is
-# the renderer's scene 3 at WxH from SEED.
-same_as() {
-  shot "$tmp/shots/same.png" "$1" -c &&
-    "$tmp/bin/stereosaver-render" --scene 3 --seed "$4" --size "$2x$3" --out "$tmp/want.png" &&
-    "$tmp/bin/wlpixels" --same "$tmp/shots/same.png" 0 0 "$tmp/want.png" >"$tmp/same"
-}
-expect_same() {
-  local deadline=$(($(date +%s%N) + 5000000000))
-  until same_as "$@"; do
-    [ "$(date +%s%N)" -lt "$deadline" ] ||
-      fail "$1 not showing the renderer's ${2}x$3 from seed $4 within 5 s: $(cat "$tmp/same")"
-    sleep 0.05
-  done
-}
 lit() { pixels "$1" 1 | stat lit; }
 
 cursor_set 640 360

@@ -3,8 +3,12 @@
 // background colour, how many are lit (not black), and how many cells of a grid over it hold no
 // lit pixel.
 //   wlpixels FILE BACKGROUND(RRGGBB) GRID [X Y W H]
-//   wlpixels --same FILE X Y PICTURE.png: whether the screenshot holds the picture exactly, its
-//   top-left corner at (X, Y); says how many pixels differ (status 1 when any do)
+//   wlpixels --same FILE X Y PICTURE.png [N]: whether the screenshot holds the picture exactly, its
+//   top-left corner at (X, Y), each of its pixels as an N x N block (N 1 by default); says how
+//   many pixels differ (status 1 when any do)
+//   wlpixels --blocks FILE N: whether the screenshot is made of whole N x N blocks of one colour
+//   each, counted from its top-left corner, and how many colours it has (status 1 when a block
+//   is broken)
 #include <png.h>
 
 #include <algorithm>
@@ -97,18 +101,20 @@ Picture read(const char* path) {
 
 }  // namespace
 
-int same(char** argv) {
+int same(int argc, char** argv) {
   const Picture shot = read(argv[2]);
   const int x0 = std::atoi(argv[3]), y0 = std::atoi(argv[4]);
   const Picture want = read(argv[5]);
+  const int n = argc > 6 ? std::max(1, std::atoi(argv[6])) : 1;
   long differ = 0;
   int firstX = 0, firstY = 0;
-  for (int y = 0; y < want.height; ++y) {
-    for (int x = 0; x < want.width; ++x) {
+  for (int y = 0; y < want.height * n; ++y) {
+    for (int x = 0; x < want.width * n; ++x) {
       const int sx = x0 + x, sy = y0 + y;
       const bool inside = sx >= 0 && sy >= 0 && sx < shot.width && sy < shot.height;
-      if (inside && shot.rgb[std::size_t(sy) * std::size_t(shot.width) + std::size_t(sx)] ==
-                        want.rgb[std::size_t(y) * std::size_t(want.width) + std::size_t(x)]) {
+      if (inside &&
+          shot.rgb[std::size_t(sy) * std::size_t(shot.width) + std::size_t(sx)] ==
+              want.rgb[std::size_t(y / n) * std::size_t(want.width) + std::size_t(x / n)]) {
         continue;
       }
       if (differ++ == 0) {
@@ -117,14 +123,40 @@ int same(char** argv) {
       }
     }
   }
-  std::printf("%ld of %ld pixels differ", differ, long(want.width) * want.height);
+  std::printf("%ld of %ld pixels differ", differ, long(want.width) * want.height * n * n);
   if (differ) std::printf(", the first at (%d, %d) of the picture", firstX, firstY);
   std::printf("\n");
   return differ ? 1 : 0;
 }
 
+int blocks(char** argv) {
+  const Picture p = read(argv[2]);
+  const int n = std::max(1, std::atoi(argv[3]));
+  long broken = 0;
+  int firstX = -1, firstY = -1;
+  std::vector<std::uint32_t> colours;
+  for (int y = 0; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x) {
+      const std::uint32_t v = p.rgb[std::size_t(y) * std::size_t(p.width) + std::size_t(x)];
+      if (std::find(colours.begin(), colours.end(), v) == colours.end()) colours.push_back(v);
+      const int bx = x / n * n, by = y / n * n;
+      if (v == p.rgb[std::size_t(by) * std::size_t(p.width) + std::size_t(bx)]) continue;
+      if (broken++ == 0) {
+        firstX = x;
+        firstY = y;
+      }
+    }
+  }
+  std::printf("size %dx%d blocks %d broken-pixels %ld colours %zu", p.width, p.height, n, broken,
+              colours.size());
+  if (broken) std::printf(" first-broken %d,%d", firstX, firstY);
+  std::printf("\n");
+  return broken ? 1 : 0;
+}
+
 int main(int argc, char** argv) {
-  if (argc == 6 && std::string(argv[1]) == "--same") return same(argv);
+  if ((argc == 6 || argc == 7) && std::string(argv[1]) == "--same") return same(argc, argv);
+  if (argc == 4 && std::string(argv[1]) == "--blocks") return blocks(argv);
   if (argc != 4 && argc != 8) die("usage: wlpixels FILE BACKGROUND(RRGGBB) GRID [X Y W H]");
   const Picture p = read(argv[1]);
   const std::uint32_t background = std::uint32_t(std::strtoul(argv[2], nullptr, 16));

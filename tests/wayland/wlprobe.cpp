@@ -117,7 +117,7 @@ std::uint32_t nextRandom(std::uint64_t& s) {
 void printOutputs(const WaylandSession& session) {
   std::printf("outputs %zu\n", session.outputs().size());
   for (const auto& o : session.outputs()) {
-    std::printf("output %u %s %dx%d %dx%dmm scale %d\n", o.id, o.name.c_str(), o.width, o.height,
+    std::printf("output %u %s %dx%d %dx%dmm scale %g\n", o.id, o.name.c_str(), o.width, o.height,
                 o.widthMm, o.heightMm, o.scale);
   }
   std::fflush(stdout);

@@ -48,11 +48,14 @@ wait_for() {
   done
 }
 
-# start_xvfb WxH [VAR]: a server of its own; exports DISPLAY (or sets VAR) to it.
+# start_xvfb WxH [VAR]: a server of its own (with the arguments in XVFB_ARGS too); exports DISPLAY
+# (or sets VAR) to it.
 start_xvfb() {
   local size=$1 var=${2:-DISPLAY} file
   file=$(mktemp "$tmp/display.XXXX")
-  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$file" 2>>"$tmp/xvfb.log" &
+  # shellcheck disable=SC2086
+  Xvfb -displayfd 3 -screen 0 "${size}x24" ${XVFB_ARGS:-} -nolisten tcp -noreset 3>"$file" \
+    2>>"$tmp/xvfb.log" &
   servers+=($!)
   wait_for 10 "Xvfb on a free display" grep -q '^[0-9]' "$file"
   printf -v "$var" ':%s' "$(head -n1 "$file")"
@@ -86,14 +89,17 @@ expect_exit() {
 }
 
 # Comparing what the screen shows with the renderer's pictures (tests that set $render and run the
-# saver or module with STEREOSAVER_TEST_SEED, scene 3):
+# saver or module with --seed or STEREOSAVER_TEST_SEED, scene 3; the renderer also takes the
+# options in $render_options):
 # shoot [XWD-ARGS]: a screenshot of the screen in $tmp/shot.xwd.
 shoot() { xwd -root -silent "$@" >"$tmp/shot.xwd" || fail "xwd"; }
 # holds X Y W H SEED...: the last screenshot holds at (X, Y) the renderer's scene 3 at WxH from
 # SEED, and so for every five arguments; what differs in $tmp/same.
 holds() {
   while [ $# -ge 5 ]; do
-    "$render" --scene 3 --seed "$5" --size "$3x$4" --out "$tmp/want.png" || fail "the renderer"
+    # shellcheck disable=SC2086
+    "$render" --scene 3 --seed "$5" --size "$3x$4" ${render_options:-} --out "$tmp/want.png" ||
+      fail "the renderer"
     "$xprobe" same "$tmp/shot.xwd" "$1" "$2" "$tmp/want.png" >"$tmp/same" || return 1
     shift 5
   done

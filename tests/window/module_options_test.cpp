@@ -83,6 +83,8 @@ TEST(ModuleOptions, PeriodAndDpiAreZeroOrWithinTheirBounds) {
   struct LayoutCase {
     std::vector<std::string> args;
     double periodMm, dpi;
+    int pixelScale = 0;
+    std::uint32_t seed = 0;
   };
   const LayoutCase cases[] = {
       {{}, 0, 0},
@@ -92,13 +94,20 @@ TEST(ModuleOptions, PeriodAndDpiAreZeroOrWithinTheirBounds) {
       {{"--period-mm", "1000", "--dpi", "1000"}, 1000, 1000},
       {{"--period-mm", "60", "--period-mm", "0", "--dpi", "0.0"}, 0, 0},
       {{"--dpi", "108.79"}, 0, 108.79},
+      {{"-pixel-scale", "3", "-seed", "12"}, 0, 0, 3, 12},
+      {{"--pixel-scale=2", "--pixel-scale", "auto"}, 0, 0, 0},
   };
   for (const LayoutCase& c : cases) {
     ModuleOptions o;
     EXPECT_EQ(parseModuleOptions(c.args, nullptr, o), "") << ::testing::PrintToString(c.args);
     EXPECT_EQ(o.layout.periodMm, c.periodMm) << ::testing::PrintToString(c.args);
     EXPECT_EQ(o.layout.dpi, c.dpi) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(o.layout.pixelScale, c.pixelScale) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(o.seed, c.seed) << ::testing::PrintToString(c.args);
   }
+  ModuleOptions o;
+  EXPECT_EQ(parseModuleOptions({"--pixel-scale", "x"}, nullptr, o),
+            "pixel scale 'x' is not auto or 1 to 16");
 }
 
 TEST(ModuleOptions, GeometryAsX11WritesIt) {

@@ -39,10 +39,12 @@ mm() {
 
 two=(-screen 0 1920x1080x24 -screen 1 1280x1024x24)
 
-# RandR on each screen: one monitor each, the screen's root, with the size RandR gives it.
+# RandR on each screen: one monitor each, the screen's root. Xvfb's outputs state no size, and
+# RandR makes one up at 96 dots per inch (508 mm for 1920 pixels): the screen's own stated size
+# counts instead (Xvfb's 100 dots per inch, or what -dpi gives).
 start "${two[@]}"
-expect 0 "screen 0, RandR" "source randr" "screen 1920x1080+0+0 508x286mm"
-expect 1 "screen 1, RandR" "source randr" "screen 1280x1024+0+0 339x271mm"
+expect 0 "screen 0, RandR" "source randr" "screen 1920x1080+0+0 $(mm 0)mm"
+expect 1 "screen 1, RandR" "source randr" "screen 1280x1024+0+0 $(mm 1)mm"
 "$xmonitors" list 2 >/dev/null 2>&1 && fail "a screen 2 found on a server of two"
 
 # No RandR, no Xinerama: each screen's root, its size in mm the one the server states (here from

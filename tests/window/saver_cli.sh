@@ -21,7 +21,7 @@ for display in none xvfb; do
     unset DISPLAY WAYLAND_DISPLAY
   fi
   run "--help" 0 --help
-  [ "$(head -n1 "$tmp/out")" = "usage: stereosaver [--scene LIST] [--period-mm MM] [--dpi N]" ] && [ ! -s "$tmp/err" ] ||
+  [ "$(head -n1 "$tmp/out")" = "usage: stereosaver [--scene LIST] [--period-mm MM] [--dpi N] [--pixel-scale N|auto]" ] && [ ! -s "$tmp/err" ] ||
     fail "--help printed: $(cat "$tmp/out" "$tmp/err")"
   run "--version" 0 --scene 3 --version
   [ "$(cat "$tmp/out")" = "stereosaver $version" ] && [ ! -s "$tmp/err" ] ||
