@@ -91,14 +91,16 @@ const bool haveSsse3 = __builtin_cpu_supports("ssse3");
 
 #endif
 
+PixelRect clipped(PixelRect r, const FramebufferSurface& surface) {
+  return PixelRect{std::max(r.x0, 0), std::max(r.y0, 0), std::min(r.x1, surface.width()),
+                   std::min(r.y1, surface.height())};
+}
+
 }  // namespace
 
 void convertRect(const FramebufferSurface& surface, PixelRect r, void* dst, int dstPitch,
                  ColourLut& lut) {
-  r.x0 = std::max(r.x0, 0);
-  r.y0 = std::max(r.y0, 0);
-  r.x1 = std::min(r.x1, surface.width());
-  r.y1 = std::min(r.y1, surface.height());
+  r = clipped(r, surface);
   if (r.empty()) return;
   lut.sync(surface);
 #if defined(__x86_64__)
@@ -121,10 +123,7 @@ void convertRectScaled(const FramebufferSurface& surface, PixelRect r, void* dst
     convertRect(surface, r, dst, dstPitch, lut);
     return;
   }
-  r.x0 = std::max(r.x0, 0);
-  r.y0 = std::max(r.y0, 0);
-  r.x1 = std::min(r.x1, surface.width());
-  r.y1 = std::min(r.y1, surface.height());
+  r = clipped(r, surface);
   if (r.empty()) return;
   lut.sync(surface);
   const std::size_t pitch = std::size_t(dstPitch), n = std::size_t(scale);
