@@ -229,8 +229,8 @@ TEST(Layout, OptionsOutOfRangeMeanOffAndOwnSize) {
   EXPECT_DOUBLE_EQ(pixelsPerMm(m, {0, nan}), 1920.0 / 531);
 }
 
-// The pixel scale: as given; else the desktop's scale rounded, halves up; else the believed size
-// (or --dpi) in pixels of about 0.28 mm; else 1.
+// The pixel scale: as given; else the desktop's scale above 1 rounded, halves up; else the
+// believed size (or --dpi) in pixels of about 0.28 mm; else 1.
 TEST(Layout, PixelScaleFollowsTheDesktopThenTheMonitorsSize) {
   const auto scaled = [](Monitor m, double desktop) {
     m.desktopScale = desktop;
@@ -256,7 +256,11 @@ TEST(Layout, PixelScaleFollowsTheDesktopThenTheMonitorsSize) {
        scaled(monitor(0, 0, 3840, 2160, 597, 336), 1.25),
        {},
        1},
-      {"desktop at 1", scaled(monitor(0, 0, 3840, 2160, 597, 336), 1), {}, 1},
+      {"desktop at 1 says nothing: a 4K's size",
+       scaled(monitor(0, 0, 3840, 2160, 597, 336), 1),
+       {},
+       2},
+      {"desktop at 1, size unknown", scaled(monitor(0, 0, 3840, 2160), 1), {}, 1},
       {"given 1 on a 4K", monitor(0, 0, 3840, 2160, 597, 336), {0, 0, 1}, 1},
       {"given 3 over the desktop's 2", scaled(monitor(0, 0, 3840, 2160), 2), {0, 0, 3}, 3},
       {"given beyond the limit", monitor(0, 0, 3840, 2160), {0, 0, 99}, kMaxPixelScale},

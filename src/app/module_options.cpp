@@ -40,7 +40,7 @@ const char* const kModuleUsage =
     "  --pixel-scale N|auto\n"
     "                  draw each picture at 1/N of its size, each of its pixels an N x N\n"
     "                  block, so that dots stay visible on dense screens; 1 to 16, or auto,\n"
-    "                  the default: Xft.dpi / 96 where it is set, else what makes a pixel\n"
+    "                  the default: Xft.dpi / 96 where it is above 1, else what makes a pixel\n"
     "                  about 0.28 mm on a monitor whose size is plausible, else 1\n"
     "  --scene LIST    scene numbers 1..54 separated by commas, blanks beside them allowed\n"
     "                  (\"3, 15\"); tick k draws element k and after the last element the list\n"

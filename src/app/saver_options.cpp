@@ -31,7 +31,7 @@ const char* const kSaverUsage =
     "  --pixel-scale N|auto\n"
     "                draw each picture at 1/N of its size and show each of its pixels as an\n"
     "                N x N block, so that dots stay visible on dense screens; 1 to 16, or\n"
-    "                auto, the default: the desktop's scale where it states one (a Wayland\n"
+    "                auto, the default: the desktop's scale where it is above 1 (a Wayland\n"
     "                output's, 1.5 counting as 2; Xft.dpi / 96 on X11), else what makes a\n"
     "                pixel about 0.28 mm on a monitor whose size is believable, else 1\n"
     "  --seed S      the same pictures every run: tick k of picture p is seeded with\n"

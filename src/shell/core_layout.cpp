@@ -74,7 +74,8 @@ double pixelsPerMm(const Monitor& monitor, const LayoutOptions& options) {
 int pixelScaleOf(const Monitor& monitor, const LayoutOptions& options) {
   if (options.pixelScale > 0) return std::min(options.pixelScale, kMaxPixelScale);
   double n = 1;
-  if (monitor.desktopScale > 0) {
+  // A scale of 1 is what desktops state when nobody chose one: only a larger one says HiDPI.
+  if (monitor.desktopScale > 1) {
     n = monitor.desktopScale;
   } else if (options.dpi > 0 || believedMmWidth(monitor) > 0) {
     n = kDotPitchMm * pixelsPerMm(monitor, options);

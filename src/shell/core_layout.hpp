@@ -60,8 +60,9 @@ double pixelsPerMm(const Monitor& monitor, const LayoutOptions& options);
 double periodMmOf(const Monitor& monitor, int width, const LayoutOptions& options);
 
 // The pixel scale of the monitor's pictures under the options: as given; else the desktop's scale
-// rounded to the nearest whole number (1.5 to 2, 1.25 to 1); else, where the monitor's size is
-// believed (or --dpi states it), its pixel width in kDotPitchMm rounded; else 1. Never below 1.
+// where it is above 1, rounded to the nearest whole number (1.5 to 2, 1.25 to 1); else, where the
+// monitor's size is believed (or --dpi states it), its pixel width in kDotPitchMm rounded; else 1.
+// Never below 1.
 int pixelScaleOf(const Monitor& monitor, const LayoutOptions& options);
 
 // The pictures for the monitors, monitor by monitor in list order, each monitor's row by row, left
