@@ -1,5 +1,5 @@
 // A frame's changes on one output, in bands of rows.
-#include "shell/core_damage.hpp"
+#include "shell/damage.hpp"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "shell/framebuffer_surface.hpp"
+#include "shell/surface/framebuffer_surface.hpp"
 
 namespace stereo {
 

@@ -1,5 +1,5 @@
 // Pictures on their own threads, stopped and shown together on one frame clock.
-#include "shell/core_frame_clock.hpp"
+#include "shell/frame_clock.hpp"
 
 #include <sys/eventfd.h>
 #include <unistd.h>

@@ -17,8 +17,8 @@
 
 #include "engine/host.hpp"
 #include "engine/saver_state.hpp"
-#include "shell/core_pacer.hpp"
-#include "shell/framebuffer_surface.hpp"
+#include "shell/pacer.hpp"
+#include "shell/surface/framebuffer_surface.hpp"
 
 namespace stereo {
 

@@ -1,5 +1,5 @@
 // Monitors cut into pictures.
-#include "shell/core_layout.hpp"
+#include "shell/layout.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 // The MouseMove rule.
-#include "shell/core_pointer.hpp"
+#include "shell/pointer.hpp"
 
 namespace stereo {
 

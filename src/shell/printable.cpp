@@ -1,5 +1,5 @@
 // Control characters made visible in one-line messages.
-#include "app/printable.hpp"
+#include "shell/printable.hpp"
 
 namespace stereo {
 

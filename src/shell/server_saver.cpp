@@ -1,5 +1,5 @@
 // The server saver guard's decisions.
-#include "shell/core_server_saver.hpp"
+#include "shell/server_saver.hpp"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // The label font on the renderer's pictures.
-#include "app/bitmap_font.hpp"
+#include "app/render/bitmap_font.hpp"
 
 #include <algorithm>
 

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/image.hpp"
-#include "shell/glyphs.hpp"
+#include "app/render/image.hpp"
+#include "shell/surface/glyphs.hpp"
 
 namespace stereo {
 

@@ -1,6 +1,6 @@
 // Thumbnails by area averaging, of pictures and of depth maps, and the labelled grid of all
 // scenes.
-#include "app/contact_sheet.hpp"
+#include "app/render/contact_sheet.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "app/bitmap_font.hpp"
+#include "app/render/bitmap_font.hpp"
 #include "engine/tick.hpp"
-#include "shell/framebuffer_surface.hpp"
+#include "shell/surface/framebuffer_surface.hpp"
 
 namespace stereo {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/depth_reveal.hpp"
-#include "app/image.hpp"
+#include "app/render/depth_reveal.hpp"
+#include "app/render/image.hpp"
 
 namespace stereo {
 

@@ -1,5 +1,5 @@
 // Repeat matching for the depth reveal, and the reveal picture with its scale bar.
-#include "app/depth_reveal.hpp"
+#include "app/render/depth_reveal.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "app/bitmap_font.hpp"
+#include "app/render/bitmap_font.hpp"
 
 namespace stereo {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/image.hpp"
+#include "app/render/image.hpp"
 
 namespace stereo {
 

@@ -1,5 +1,5 @@
 // A picture in memory: filling and pasting, clipped.
-#include "app/image.hpp"
+#include "app/render/image.hpp"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // Output paths checked before anything is drawn.
-#include "app/output_path.hpp"
+#include "app/render/output_path.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>

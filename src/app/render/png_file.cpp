@@ -1,5 +1,5 @@
 // PNG output through libpng, written to a temporary file and renamed into place.
-#include "app/png_file.hpp"
+#include "app/render/png_file.hpp"
 
 #include <png.h>
 #include <sys/stat.h>

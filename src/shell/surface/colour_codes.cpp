@@ -1,5 +1,5 @@
 // The colour code table: palette codes by perfect hash, side codes by open addressing.
-#include "shell/core_colour_codes.hpp"
+#include "shell/surface/colour_codes.hpp"
 
 #include <atomic>
 

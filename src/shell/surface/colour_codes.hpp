@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "shell/surface.hpp"
+#include "shell/surface/surface.hpp"
 
 namespace stereo {
 

@@ -1,5 +1,5 @@
 // The software drawing surface: pens, lines, boxes and clipping over a buffer of colour codes.
-#include "shell/framebuffer_surface.hpp"
+#include "shell/surface/framebuffer_surface.hpp"
 
 #include <algorithm>
 #include <cmath>

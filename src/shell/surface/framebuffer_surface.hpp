@@ -10,9 +10,9 @@
 #include <emmintrin.h>
 #endif
 
-#include "shell/core_colour_codes.hpp"
-#include "shell/core_zeroed_bytes.hpp"
-#include "shell/surface.hpp"
+#include "shell/surface/colour_codes.hpp"
+#include "shell/surface/surface.hpp"
+#include "shell/surface/zeroed_bytes.hpp"
 
 namespace stereo {
 

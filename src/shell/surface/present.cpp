@@ -1,5 +1,5 @@
 // Colour codes to window pixels: a byte shuffle for palette codes, a table for the rest.
-#include "shell/core_present.hpp"
+#include "shell/surface/present.hpp"
 
 #include <algorithm>
 #include <cstddef>

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "shell/framebuffer_surface.hpp"
+#include "shell/surface/framebuffer_surface.hpp"
 
 namespace stereo {
 

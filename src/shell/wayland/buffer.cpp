@@ -1,5 +1,5 @@
 // wl_shm buffers over memfd memory.
-#include "shell/wayland_buffer.hpp"
+#include "shell/wayland/buffer.hpp"
 
 #include <sys/mman.h>
 #include <unistd.h>

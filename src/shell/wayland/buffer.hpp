@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "shell/core_clock.hpp"
+#include "shell/clock.hpp"
 
 namespace stereo {
 

@@ -1,5 +1,5 @@
 // Form1 on Wayland over the saver's own session: its pictures, its wait and its exit rules.
-#include "shell/wayland_form1.hpp"
+#include "shell/wayland/form1.hpp"
 
 #include <poll.h>
 #include <unistd.h>
@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "shell/core_clock.hpp"
-#include "shell/core_pointer.hpp"
-#include "shell/core_present.hpp"
+#include "shell/clock.hpp"
+#include "shell/pointer.hpp"
+#include "shell/surface/present.hpp"
 
 namespace stereo::wayland {
 

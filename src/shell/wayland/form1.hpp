@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "engine/saver_state.hpp"
-#include "shell/core_damage.hpp"
-#include "shell/core_frame_clock.hpp"
-#include "shell/core_layout.hpp"
-#include "shell/core_present.hpp"
-#include "shell/wayland_session.hpp"
+#include "shell/damage.hpp"
+#include "shell/frame_clock.hpp"
+#include "shell/layout.hpp"
+#include "shell/surface/present.hpp"
+#include "shell/wayland/session.hpp"
 
 namespace stereo::wayland {
 

@@ -1,11 +1,11 @@
 // Seats, keyboards and pointers.
-#include "shell/wayland_input.hpp"
+#include "shell/wayland/input.hpp"
 
 #include <unistd.h>
 
 #include <algorithm>
 
-#include "shell/wayland_session.hpp"
+#include "shell/wayland/session.hpp"
 
 namespace stereo {
 

@@ -1,5 +1,5 @@
 // An output, its fullscreen toplevel and its buffer.
-#include "shell/wayland_output.hpp"
+#include "shell/wayland/output.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/wayland_buffer.hpp"
-#include "shell/wayland_session.hpp"
+#include "shell/wayland/buffer.hpp"
+#include "shell/wayland/session.hpp"
 
 struct xdg_surface;
 struct xdg_toplevel;

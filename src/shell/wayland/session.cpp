@@ -1,5 +1,5 @@
 // The connection to the compositor, its globals, and the list of outputs the caller draws on.
-#include "shell/wayland_session.hpp"
+#include "shell/wayland/session.hpp"
 
 #include <poll.h>
 #include <wayland-client.h>
@@ -12,8 +12,8 @@
 #include <cstring>
 
 #include "fractional-scale-v1-client-protocol.h"
-#include "shell/wayland_input.hpp"
-#include "shell/wayland_output.hpp"
+#include "shell/wayland/input.hpp"
+#include "shell/wayland/output.hpp"
 #include "viewporter-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 

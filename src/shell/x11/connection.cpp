@@ -1,5 +1,5 @@
 // Opening the X connection, its error handlers, and telling Xwayland apart.
-#include "shell/x11_connection.hpp"
+#include "shell/x11/connection.hpp"
 
 #include <X11/Xatom.h>
 #include <X11/extensions/XShm.h>

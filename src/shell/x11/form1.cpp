@@ -1,5 +1,5 @@
 // Form1 on X11 with Xlib: its windows, grabs, cursor, pictures and exit rules.
-#include "shell/x11_form1.hpp"
+#include "shell/x11/form1.hpp"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -7,9 +7,9 @@
 
 #include <algorithm>
 
-#include "shell/core_clock.hpp"
-#include "shell/core_pointer.hpp"
-#include "shell/x11_monitors.hpp"
+#include "shell/clock.hpp"
+#include "shell/pointer.hpp"
+#include "shell/x11/monitors.hpp"
 
 namespace stereo::x11 {
 

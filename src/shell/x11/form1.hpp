@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "engine/saver_state.hpp"
-#include "shell/core_layout.hpp"
-#include "shell/x11_screen.hpp"
-#include "shell/x11_server_saver.hpp"
+#include "shell/layout.hpp"
+#include "shell/x11/screen.hpp"
+#include "shell/x11/server_saver.hpp"
 
 namespace stereo::x11 {
 

@@ -1,5 +1,5 @@
 // Client-side images for X windows, in shared memory where the server allows.
-#include "shell/x11_image.hpp"
+#include "shell/x11/image.hpp"
 
 #include <X11/Xutil.h>
 #include <sys/ipc.h>

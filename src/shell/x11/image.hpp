@@ -8,9 +8,9 @@
 
 #include <cstdint>
 
-#include "shell/core_present.hpp"
-#include "shell/framebuffer_surface.hpp"
-#include "shell/x11_connection.hpp"
+#include "shell/surface/framebuffer_surface.hpp"
+#include "shell/surface/present.hpp"
+#include "shell/x11/connection.hpp"
 
 namespace stereo {
 

@@ -1,6 +1,6 @@
 // The module's window with Xlib: adopting the host's window, the root, or a trial window of its
 // own; its pictures; what ends it.
-#include "shell/x11_module_window.hpp"
+#include "shell/x11/module_window.hpp"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -12,9 +12,9 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "app/printable.hpp"
-#include "shell/core_clock.hpp"
-#include "shell/x11_monitors.hpp"
+#include "shell/clock.hpp"
+#include "shell/printable.hpp"
+#include "shell/x11/monitors.hpp"
 
 namespace stereo::x11 {
 

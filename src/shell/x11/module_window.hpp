@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/module_options.hpp"
-#include "shell/core_layout.hpp"
 #include "shell/fps_overlay.hpp"
-#include "shell/x11_screen.hpp"
+#include "shell/layout.hpp"
+#include "shell/module_options.hpp"
+#include "shell/x11/screen.hpp"
 
 namespace stereo::x11 {
 

@@ -1,5 +1,5 @@
 // The monitors of an X screen, and the events of a change.
-#include "shell/x11_monitors.hpp"
+#include "shell/x11/monitors.hpp"
 
 #include <X11/extensions/Xinerama.h>
 #include <X11/extensions/Xrandr.h>

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "shell/core_layout.hpp"
+#include "shell/layout.hpp"
 
 namespace stereo {
 

@@ -1,5 +1,5 @@
 // Pictures shown in X windows, and the wait for X events between frames.
-#include "shell/x11_screen.hpp"
+#include "shell/x11/screen.hpp"
 
 #include <poll.h>
 
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <ctime>
 
-#include "shell/core_clock.hpp"
+#include "shell/clock.hpp"
 
 namespace stereo {
 

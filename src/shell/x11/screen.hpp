@@ -10,9 +10,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "shell/core_frame_clock.hpp"
-#include "shell/x11_connection.hpp"
-#include "shell/x11_image.hpp"
+#include "shell/frame_clock.hpp"
+#include "shell/x11/connection.hpp"
+#include "shell/x11/image.hpp"
 
 namespace stereo {
 

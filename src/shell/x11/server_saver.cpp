@@ -1,7 +1,7 @@
 // The server saver guard over Xlib, the MIT-SCREEN-SAVER and DPMS extensions.
-#include "shell/x11_server_saver.hpp"
+#include "shell/x11/server_saver.hpp"
 
-#include "shell/core_clock.hpp"
+#include "shell/clock.hpp"
 
 #include <X11/extensions/dpms.h>
 

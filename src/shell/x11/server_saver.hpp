@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "shell/core_server_saver.hpp"
+#include "shell/server_saver.hpp"
 
 namespace stereo {
 
