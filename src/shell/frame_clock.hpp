@@ -5,6 +5,13 @@
 // drawing time (the window's pacing costs) and stop; then it shows them all at once and catches up
 // with wall-clock time. Input is the platform's: it is handled between frames, and whatever ends
 // the program does so at once, also while pictures draw.
+//
+// Where each concern lives: the clock is one of the saver's own rules (src/shell/), with the
+// layout of monitors into pictures, the pointer rule, the pacer and the damage bands, none of which
+// knows a platform. Below it are the engine and its scenes (src/engine/, src/scenes/) and the
+// surface each picture draws on (src/shell/surface/); above it X11 and Wayland
+// (src/shell/x11/, src/shell/wayland/), which place the pictures, show what they drew and handle
+// input between frames, and above those the programs (src/app/).
 #pragma once
 
 #include <condition_variable>
