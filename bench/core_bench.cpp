@@ -10,8 +10,8 @@
 
 #include "engine/dot_field.hpp"
 #include "engine/tick.hpp"
-#include "shell/core_pacer.hpp"
-#include "shell/framebuffer_surface.hpp"
+#include "shell/pacer.hpp"
+#include "shell/surface/framebuffer_surface.hpp"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/tick.hpp"
-#include "shell/core_present.hpp"
+#include "shell/surface/present.hpp"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <memory>
 #include <vector>
 
-#include "app/depth_reveal.hpp"
+#include "app/render/depth_reveal.hpp"
 #include "engine/tick.hpp"
-#include "shell/framebuffer_surface.hpp"
+#include "shell/surface/framebuffer_surface.hpp"
 
 namespace {
 

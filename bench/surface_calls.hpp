@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "shell/surface.hpp"
+#include "shell/surface/surface.hpp"
 
 namespace bench {
 

@@ -1,9 +1,5 @@
 # stereosaver-module: the saver's ticks in a window that a host such as XScreenSaver hands over.
-add_executable(stereosaver-module
-  src/app/module_main.cpp
-  src/app/module_options.cpp
-  src/shell/x11_module_window.cpp
-  src/shell/fps_overlay.cpp)
+add_executable(stereosaver-module src/app/module_main.cpp)
 target_link_libraries(stereosaver-module PRIVATE stereox11 stereocli)
 
 # make install: the programs, the module's description for XScreenSaver's settings dialog, and

@@ -1,16 +1,9 @@
-# The monitors of an X display (RandR, Xinerama, the root) for the front ends to link, and its
+# The monitors of an X display (RandR, Xinerama, the root), as the X11 part finds them, and their
 # tests on real servers: the Xorg dummy driver with two outputs, Xvfb with two screens.
-find_package(X11 REQUIRED)
-if(NOT (X11_Xrandr_FOUND AND X11_Xinerama_FOUND))
-  message(FATAL_ERROR "finding monitors needs libxrandr-dev and libxinerama-dev "
-                      "(tools/install-deps.sh installs them)")
-endif()
-add_library(stereomonitors STATIC src/shell/x11_monitors.cpp)
-target_link_libraries(stereomonitors PUBLIC stereocore X11::X11 X11::Xrandr X11::Xinerama)
 
-# What the library finds, printed for the tests.
+# What the X11 part finds, printed for the tests.
 add_executable(xmonitors tests/window/xmonitors.cpp)
-target_link_libraries(xmonitors PRIVATE stereomonitors)
+target_link_libraries(xmonitors PRIVATE stereox11)
 
 foreach(case IN ITEMS dummy xvfb)
   add_test(NAME monitors_${case}

@@ -26,28 +26,33 @@ if(NOT STEREO_SANITIZERS_WORK)
   return()
 endif()
 
-add_library(stereocore_sanitized STATIC ${CORE_SOURCES})
-target_include_directories(stereocore_sanitized PUBLIC src)
-target_compile_options(stereocore_sanitized PUBLIC ${STEREO_SANITIZE_FLAGS})
-target_link_options(stereocore_sanitized PUBLIC ${STEREO_SANITIZE_FLAGS})
+# A sanitized copy of each part, over the sanitized copies of the parts it links.
+get_property(STEREO_PARTS GLOBAL PROPERTY STEREO_PARTS)
+foreach(part IN LISTS STEREO_PARTS)
+  get_target_property(sources ${part} SOURCES)
+  get_target_property(root ${part} INTERFACE_INCLUDE_DIRECTORIES)
+  get_target_property(includes ${part} INCLUDE_DIRECTORIES)
+  get_target_property(parts ${part} STEREO_DEPENDS)
+  get_target_property(libraries ${part} STEREO_LIBRARIES)
+  list(TRANSFORM parts APPEND _sanitized)
+  add_library(${part}_sanitized STATIC ${sources})
+  target_include_directories(${part}_sanitized PUBLIC ${root} PRIVATE ${includes})
+  target_compile_options(${part}_sanitized PUBLIC ${STEREO_SANITIZE_FLAGS})
+  target_link_options(${part}_sanitized PUBLIC ${STEREO_SANITIZE_FLAGS})
+  target_link_libraries(${part}_sanitized PUBLIC ${parts} ${libraries})
+endforeach()
 
 add_executable(scene_matrix tests/sanitize/scene_matrix.cpp)
-target_link_libraries(scene_matrix PRIVATE stereocore_sanitized)
+target_link_libraries(scene_matrix PRIVATE stereoengine_sanitized)
 
-# The renderer over the sanitized core, for hostile command lines run as a user runs them.
-get_target_property(STEREO_CLI_SOURCES stereocli SOURCES)
-add_library(stereocli_sanitized STATIC ${STEREO_CLI_SOURCES})
-target_link_libraries(stereocli_sanitized PUBLIC stereocore_sanitized)
-get_target_property(STEREO_RENDER_SOURCES stereorender SOURCES)
-add_library(stereorender_sanitized STATIC ${STEREO_RENDER_SOURCES})
-target_link_libraries(stereorender_sanitized PUBLIC stereocore_sanitized stereocli_sanitized
-  PNG::PNG)
+# The renderer over the sanitized parts, for hostile command lines run as a user runs them.
 add_executable(stereosaver-render-sanitized src/app/render_main.cpp)
-target_link_libraries(stereosaver-render-sanitized PRIVATE stereorender_sanitized)
+target_link_libraries(stereosaver-render-sanitized PRIVATE stereorender_sanitized
+  stereocli_sanitized)
 
 # The parser alone, fed generated hostile command lines.
 add_executable(options_fuzz tests/sanitize/options_fuzz.cpp)
-target_link_libraries(options_fuzz PRIVATE stereorender_sanitized)
+target_link_libraries(options_fuzz PRIVATE stereocli_sanitized)
 
 set(STEREO_SANITIZE_ENV
   "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:exitcode=1"
@@ -92,13 +97,12 @@ foreach(size IN ITEMS 1920x1080 41x29)
     LABELS sanitize TIMEOUT 900 ENVIRONMENT "${STEREO_SANITIZE_ENV}")
 endforeach()
 
-# The saver itself over the sanitized core, driven through a changing screen: the window's own
+# The saver itself over the sanitized parts, driven through a changing screen: the window's own
 # code (following the screen, showing what window and surface share) under the sanitizers too.
 if(TARGET stereosaver AND TARGET xstress)
-  add_executable(stereosaver-sanitized ${STEREO_SAVER_SOURCES} ${STEREO_X11_SOURCES}
-    src/shell/x11_monitors.cpp)
-  target_link_libraries(stereosaver-sanitized PRIVATE stereocore_sanitized stereocli_sanitized
-    stereowayland ${STEREO_SAVER_LIBS} X11::Xrandr X11::Xinerama)
+  add_executable(stereosaver-sanitized src/app/saver_main.cpp)
+  target_link_libraries(stereosaver-sanitized PRIVATE stereox11_sanitized
+    stereowayland_sanitized stereocli_sanitized)
   # Also its pictures on two monitors, one of them switched off and on again.
   foreach(case IN ITEMS stress_resize:window stress_copies:window monitors_saver:window)
     string(REPLACE ":" ";" parts ${case})

@@ -37,13 +37,14 @@ wayland_protocol(viewporter ${WAYLAND_PROTOCOLS_DIR}/stable/viewporter/viewporte
 wayland_protocol(fractional-scale-v1
   ${WAYLAND_PROTOCOLS_DIR}/staging/fractional-scale/fractional-scale-v1.xml)
 
-add_library(stereowayland STATIC
-  src/shell/wayland_session.cpp
-  src/shell/wayland_output.cpp
-  src/shell/wayland_input.cpp
-  src/shell/wayland_buffer.cpp
-  ${WAYLAND_PROTOCOL_SOURCES})
-target_include_directories(stereowayland PUBLIC src PRIVATE ${WAYLAND_GENERATED})
-target_link_libraries(stereowayland PUBLIC PkgConfig::WAYLAND_CLIENT)
+# The protocols' glue, apart from the Wayland part so that its sanitized copy shares it; only the
+# Wayland part sees the generated headers.
+add_library(stereowaylandprotocols STATIC ${WAYLAND_PROTOCOL_SOURCES})
+# The Wayland part: the session, its outputs, buffers and input, and the saver's Form1.
+file(GLOB STEREO_WAYLAND_SOURCES CONFIGURE_DEPENDS src/shell/wayland/*.cpp)
+stereo_part(stereowayland SOURCES ${STEREO_WAYLAND_SOURCES}
+  HEADERS ${CMAKE_SOURCE_DIR}/src/shell/wayland DEPENDS stereoshell
+  LIBRARIES stereowaylandprotocols PkgConfig::WAYLAND_CLIENT)
+target_include_directories(stereowayland PRIVATE ${WAYLAND_GENERATED})
 
 include(cmake/wayland_tests.cmake)

@@ -6,26 +6,14 @@ if(NOT (X11_Xext_FOUND AND X11_Xss_FOUND AND X11_Xrandr_FOUND AND X11_Xinerama_F
   message(FATAL_ERROR "the saver's windows need libxext-dev, libxss-dev, libxrandr-dev and "
                       "libxinerama-dev (tools/install-deps.sh installs them)")
 endif()
-# What the saver's and the module's X windows share.
-set(STEREO_X11_SOURCES
-  src/shell/x11_connection.cpp
-  src/shell/x11_image.cpp
-  src/shell/x11_screen.cpp)
-add_library(stereox11 STATIC ${STEREO_X11_SOURCES})
-target_link_libraries(stereox11 PUBLIC stereomonitors X11::X11 X11::Xext)
+# The X11 part: the connection, the images shared with the server, the screens, the monitors
+# (RandR, Xinerama, the root), the X server's own saver, the saver's Form1 and the module's window.
+# A program takes from it only what it calls: the module does not link the X server's saver
+# (MIT-SCREEN-SAVER) nor the monitor's power levels (DPMS) that the saver holds off and keeps.
+file(GLOB STEREO_X11_SOURCES CONFIGURE_DEPENDS src/shell/x11/*.cpp)
+stereo_part(stereox11 SOURCES ${STEREO_X11_SOURCES} HEADERS ${CMAKE_SOURCE_DIR}/src/shell/x11
+  DEPENDS stereoshell
+  LIBRARIES X11::X11 X11::Xext X11::Xss X11::Xrandr X11::Xinerama)
 
-# The saver's sources and X libraries beyond those, shared with the sanitized copy; the X
-# server's own saver is held off (MIT-SCREEN-SAVER) and the monitor's power levels kept (DPMS).
-set(STEREO_SAVER_SOURCES
-  src/app/saver_main.cpp
-  src/shell/wayland_form1.cpp
-  src/shell/x11_form1.cpp
-  src/shell/single_instance.cpp
-  src/shell/x11_server_saver.cpp)
-set(STEREO_SAVER_LIBS X11::X11 X11::Xss X11::Xext)
-add_executable(stereosaver ${STEREO_SAVER_SOURCES})
-target_link_libraries(stereosaver PRIVATE stereox11 stereowayland stereocli ${STEREO_SAVER_LIBS})
-
-# Converting the changed blocks for the screen is most of the saver's CPU time while it draws;
-# at -O3 the compiler turns the row loop into vector code (2.6 times faster on a full frame).
-set_source_files_properties(src/shell/core_present.cpp PROPERTIES COMPILE_OPTIONS -O3)
+add_executable(stereosaver src/app/saver_main.cpp)
+target_link_libraries(stereosaver PRIVATE stereox11 stereowayland stereocli)

@@ -1,7 +1,6 @@
 # The window tests: the real saver under its own Xvfb each, driven with xdotool and xprobe.
-add_executable(single_instance_tests tests/window/single_instance_test.cpp
-  src/shell/single_instance.cpp)
-target_link_libraries(single_instance_tests PRIVATE stereocore GTest::gtest GTest::gtest_main)
+add_executable(single_instance_tests tests/window/single_instance_test.cpp)
+target_link_libraries(single_instance_tests PRIVATE stereoshell GTest::gtest GTest::gtest_main)
 stereo_add_gtest(single_instance single_instance_tests window)
 
 find_package(X11)

@@ -4,8 +4,8 @@
 
 #include <set>
 
-#include "app/bitmap_font.hpp"
-#include "app/contact_sheet.hpp"
+#include "app/render/bitmap_font.hpp"
+#include "app/render/contact_sheet.hpp"
 #include "engine/tick.hpp"
 #include "test_support.hpp"
 

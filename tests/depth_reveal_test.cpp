@@ -7,8 +7,8 @@
 #include <cmath>
 #include <memory>
 
-#include "app/bitmap_font.hpp"
-#include "app/depth_reveal.hpp"
+#include "app/render/bitmap_font.hpp"
+#include "app/render/depth_reveal.hpp"
 #include "engine/random.hpp"
 #include "engine/tick.hpp"
 #include "test_support.hpp"

@@ -1,7 +1,7 @@
 // Several pictures on one frame clock, over a screen that shows nothing and keeps its own time:
 // each picture is exactly what the renderer draws from its seed, they draw in step one frame at a
 // time, and a changed layout starts afresh only the pictures it changes.
-#include "shell/core_frame_clock.hpp"
+#include "shell/frame_clock.hpp"
 
 #include <gtest/gtest.h>
 #include <poll.h>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/core_layout.hpp"
+#include "shell/layout.hpp"
 
 namespace stereo {
 namespace {

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "engine/dot_field.hpp"
-#include "shell/core_pacer.hpp"
+#include "shell/pacer.hpp"
 
 namespace stereo {
 namespace {

@@ -1,7 +1,7 @@
 // The MouseMove rule: what ends the saver, and what a change of unit must not do.
 #include <gtest/gtest.h>
 
-#include "shell/core_pointer.hpp"
+#include "shell/pointer.hpp"
 
 namespace stereo {
 namespace {

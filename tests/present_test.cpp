@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "shell/core_damage.hpp"
-#include "shell/core_present.hpp"
+#include "shell/damage.hpp"
+#include "shell/surface/present.hpp"
 
 namespace stereo {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/core_server_saver.hpp"
+#include "shell/server_saver.hpp"
 
 namespace stereo {
 namespace {

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "shell/framebuffer_surface.hpp"
+#include "shell/surface/framebuffer_surface.hpp"
 
 namespace stereo {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/tick.hpp"
-#include "shell/framebuffer_surface.hpp"
+#include "shell/surface/framebuffer_surface.hpp"
 
 namespace stereo::testing {
 

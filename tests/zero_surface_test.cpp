@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/tick.hpp"
-#include "shell/framebuffer_surface.hpp"
+#include "shell/surface/framebuffer_surface.hpp"
 
 namespace stereo {
 namespace {

@@ -11,7 +11,7 @@ mkdir -p "$out/corpus"
 flags=(-std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined,float-cast-overflow
   -fno-sanitize-recover=all -DSTEREO_LIBFUZZER -DSTEREO_VERSION='"fuzz"' -Isrc)
 sources=(tests/sanitize/options_fuzz.cpp src/app/render_options.cpp src/app/command_line.cpp
-  src/app/printable.cpp)
+  src/shell/printable.cpp)
 clang++ "${flags[@]}" "${sources[@]}" -o "$out/options_fuzzer"
 # Seeds: command lines a user types, arguments separated by zero bytes.
 seed() { printf '%s\0' "$@" >"$out/corpus/seed-$(printf '%s' "$*" | cksum | cut -d' ' -f1)"; }

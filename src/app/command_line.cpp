@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/printable.hpp"
 #include "engine/tick.hpp"
-#include "shell/core_layout.hpp"
+#include "shell/layout.hpp"
+#include "shell/printable.hpp"
 
 namespace stereo {
 

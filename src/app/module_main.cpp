@@ -10,7 +10,7 @@
 #include "app/command_line.hpp"
 #include "app/module_options.hpp"
 #include "app/standard_streams.hpp"
-#include "shell/x11_module_window.hpp"
+#include "shell/x11/module_window.hpp"
 
 namespace {
 

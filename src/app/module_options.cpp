@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "app/command_line.hpp"
-#include "app/printable.hpp"
+#include "shell/printable.hpp"
 
 namespace stereo {
 

@@ -10,16 +10,16 @@
 #include <vector>
 
 #include "app/command_line.hpp"
-#include "app/contact_sheet.hpp"
-#include "app/depth_reveal.hpp"
-#include "app/output_path.hpp"
-#include "app/png_file.hpp"
-#include "app/printable.hpp"
+#include "app/render/contact_sheet.hpp"
+#include "app/render/depth_reveal.hpp"
+#include "app/render/output_path.hpp"
+#include "app/render/png_file.hpp"
 #include "app/render_options.hpp"
 #include "app/standard_streams.hpp"
 #include "engine/tick.hpp"
-#include "shell/core_pacer.hpp"
-#include "shell/framebuffer_surface.hpp"
+#include "shell/pacer.hpp"
+#include "shell/printable.hpp"
+#include "shell/surface/framebuffer_surface.hpp"
 
 namespace {
 

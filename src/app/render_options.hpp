@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/framebuffer_surface.hpp"
+#include "shell/surface/framebuffer_surface.hpp"
 
 namespace stereo {
 

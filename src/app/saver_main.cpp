@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "app/command_line.hpp"
-#include "app/printable.hpp"
 #include "app/saver_options.hpp"
 #include "app/standard_streams.hpp"
+#include "shell/printable.hpp"
 #include "shell/single_instance.hpp"
-#include "shell/wayland_form1.hpp"
-#include "shell/x11_form1.hpp"
+#include "shell/wayland/form1.hpp"
+#include "shell/x11/form1.hpp"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "shell/core_colour_codes.hpp"
-#include "shell/core_zeroed_bytes.hpp"
+#include "shell/surface/colour_codes.hpp"
+#include "shell/surface/zeroed_bytes.hpp"
 
 namespace stereo {
 

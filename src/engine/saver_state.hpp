@@ -6,7 +6,7 @@
 
 #include "engine/colour_grid.hpp"
 #include "engine/random.hpp"
-#include "shell/surface.hpp"
+#include "shell/surface/surface.hpp"
 
 namespace stereo {
 

@@ -3,7 +3,7 @@
 
 #include "engine/host.hpp"
 #include "engine/saver_state.hpp"
-#include "shell/surface.hpp"
+#include "shell/surface/surface.hpp"
 
 namespace stereo {
 

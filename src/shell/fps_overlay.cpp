@@ -5,7 +5,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "shell/glyphs.hpp"
+#include "shell/surface/glyphs.hpp"
 
 namespace stereo {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "shell/framebuffer_surface.hpp"
+#include "shell/surface/framebuffer_surface.hpp"
 
 namespace stereo {
 

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <string>
 
-#include "shell/wayland_buffer.hpp"
-#include "shell/wayland_session.hpp"
+#include "shell/wayland/buffer.hpp"
+#include "shell/wayland/session.hpp"
 
 namespace {
 

@@ -12,8 +12,8 @@
 
 #include <X11/extensions/Xrandr.h>
 
-#include "shell/core_layout.hpp"
-#include "shell/x11_monitors.hpp"
+#include "shell/layout.hpp"
+#include "shell/x11/monitors.hpp"
 
 namespace {
 

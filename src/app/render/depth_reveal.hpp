@@ -1,0 +1,49 @@
+// The depth a viewer sees in a stereogram: for every pixel, how far to the right its pattern
+// repeats, found by matching colour values, and a grey-scale picture of it with a scale bar.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "app/render/image.hpp"
+
+namespace stereo {
+
+struct RepeatMap {
+  int width = 0, height = 0;
+  double period = 0;  // a sixth of the width, the field's repeat period, in pixels
+  int windowWidth = 0, windowHeight = 0;  // the matching window used
+  // Per pixel, row by row: the distance in pixels to the matching pattern one repeat to the
+  // right, to a fraction of a pixel; kNoMatch where no shift matched reliably.
+  std::vector<float> distance;
+  static constexpr float kNoMatch = -1.0f;
+
+  float at(int x, int y) const { return distance[std::size_t(y) * std::size_t(width) + x]; }
+};
+
+// Shifts from 0.7 to 2 periods are tried. Around each pixel a window of dots, wide and a few
+// rows high and sized from the picture's dot density to hold about 16 dots, is compared with the
+// same window that far to the right, colour for colour; the shortest shift that matches well wins.
+// Lines are matched by their own pixels: steep ones in a narrow window, horizontal runs by their
+// ends. threads = 0 uses every core.
+RepeatMap matchRepeats(const std::uint32_t* pixels, int width, int height, int threads = 0);
+
+// The grey scale, in periods, the same for every picture so that one depth is one grey in every
+// scene: from the nearest repeat the scenes draw (0.7 periods, white) to the farthest (1.9, dark
+// grey); the field itself, at 1 period, is a quarter of the way. Repeats found behind a panel,
+// two periods on, show at the far end.
+inline constexpr double kNearestShown = 0.7, kFarthestShown = 1.9;
+
+// Near (a short repeat distance) light, far dark; kNoMatch in kNoMatchColour. period in pixels.
+inline constexpr std::uint32_t kNoMatchColour = packRgb(150, 24, 24);
+std::uint32_t depthColour(float distance, double period);
+
+// The strip that goes under a depth picture width wide: the scale bar on one line, lettered as
+// large as fits up to largestScale cells a pixel. Empty (height 0) when even one does not fit.
+Image scaleBarStrip(int width, int largestScale, std::uint32_t background = packRgb(0, 0, 0));
+
+// The depth picture of the map in depthColour, and below it the scale bar, lettered as large as
+// fits up to a 180th of the height.
+Image revealImage(const RepeatMap& map);
+
+}  // namespace stereo

@@ -1,0 +1,194 @@
+// Several pictures on one frame clock. Each picture is a value: its own SaverState, surface and
+// seed stream, its ticks running on a thread of its own, so that the engine never learns how many
+// pictures there are or where they are shown, and a picture of W x H is exactly what the renderer
+// draws at W x H from its seed. The clock lets every picture that is drawing charge one frame of
+// drawing time (the window's pacing costs) and stop; then it shows them all at once and catches up
+// with wall-clock time. Input is the platform's: it is handled between frames, and whatever ends
+// the program does so at once, also while pictures draw.
+//
+// Where each concern lives: the clock is one of the saver's own rules (src/shell/), with the
+// layout of monitors into pictures, the pointer rule, the pacer and the damage bands, none of which
+// knows a platform. Below it are the engine and its scenes (src/engine/, src/scenes/) and the
+// surface each picture draws on (src/shell/surface/); above it X11 and Wayland
+// (src/shell/x11/, src/shell/wayland/), which place the pictures, show what they drew and handle
+// input between frames, and above those the programs (src/app/).
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "engine/host.hpp"
+#include "engine/saver_state.hpp"
+#include "shell/pacer.hpp"
+#include "shell/surface/framebuffer_surface.hpp"
+
+namespace stereo {
+
+// Where a picture lies: on which output (an X screen, a Wayland output, a host's window) and
+// where on it, in that output's pixels; and its pixel scale: it is drawn at the rectangle's size
+// divided by `scale` (rounded down), each of its pixels shown as a scale x scale block.
+struct PicturePlace {
+  int output = 0;
+  PixelRect rect;
+  int scale = 1;
+  bool operator==(const PicturePlace& o) const {
+    return output == o.output && rect.x0 == o.rect.x0 && rect.y0 == o.rect.y0 &&
+           rect.x1 == o.rect.x1 && rect.y1 == o.rect.y1 && scale == o.scale;
+  }
+  // The size the picture is drawn at.
+  int drawnWidth() const { return (rect.x1 - rect.x0) / scale; }
+  int drawnHeight() const { return (rect.y1 - rect.y0) / scale; }
+};
+
+// What every picture of a clock shares: the scenes asked for and how seeds are chosen.
+struct PictureOptions {
+  // Tick k of a picture draws element k, the list starting over after its last; empty: every
+  // scene, as drawn.
+  std::vector<int> scenes;
+  // 0: each tick is seeded from the clock. Otherwise tick k of picture p is seeded with
+  // fixedSeed + kSeedStride * p + k - 1, as the renderer seeds tick k from --seed (a way for
+  // tests to compare a picture with the renderer's).
+  std::uint32_t fixedSeed = 0;
+  static constexpr std::uint32_t kSeedStride = 1000;
+};
+
+class FrameClock;
+
+// One picture: a saver's whole engine on a thread of its own, stopped by its clock at every frame
+// boundary and between ticks.
+class Picture final : public Host {
+ public:
+  static constexpr double kTwipsPerPixel = 15.0;
+
+  Picture(FrameClock& clock, std::uint64_t id, const PicturePlace& place, std::uint32_t seedBase,
+          std::int64_t now);
+  ~Picture() override;
+  Picture(const Picture&) = delete;
+  Picture& operator=(const Picture&) = delete;
+
+  // Never the same for two pictures of one clock.
+  std::uint64_t id() const { return id_; }
+  const PicturePlace& place() const { return place_; }
+  int scale() const { return place_.scale; }
+  // Only while the picture is stopped, which is whenever the clock's Screen is called.
+  FramebufferSurface& surface() { return surface_; }
+  ScaleMode unit() const { return surface_.scaleMode(); }
+  // In the middle of a tick, and how many ticks it has begun (both while stopped).
+  bool drawing() const { return inTick_; }
+  long ticks() const { return ticks_; }
+
+  // Host, called from the picture's own thread.
+  void yieldEvents() override { surface_.charge(kYieldCost); }
+  void rearmTimer(int milliseconds) override;
+  std::uint32_t randomSeed() override;
+
+ private:
+  friend class FrameClock;
+  struct Cancelled {};
+
+  // The clock's side, with the picture stopped.
+  bool due(std::int64_t now) const { return inTick_ || nextTick_ - now <= 0; }
+  std::int64_t nextTick() const { return nextTick_; }
+  void release();
+  void cancel();
+
+  // The picture's side.
+  void threadMain();
+  static void onFrameBoundary(void* self) { static_cast<Picture*>(self)->frameBoundary(); }
+  void frameBoundary();
+  // Tells the clock this picture has stopped and waits until it is released again.
+  void stop();
+  // Waits until the clock releases this picture; throws Cancelled when it is to end instead.
+  void awaitRelease();
+
+  FrameClock& clock_;
+  std::uint64_t id_;
+  PicturePlace place_;
+  FramebufferSurface surface_;
+  std::unique_ptr<SaverState> state_;
+  std::uint32_t nextSeed_;
+  bool fixedSeeds_;
+  long ticks_ = 0;
+
+  // Written by the picture while it runs, read by the clock while it is stopped.
+  std::int64_t nextTick_;
+  bool inTick_ = false;
+
+  // The hand-over: running_ is the clock's to set and the picture's to clear.
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool running_ = false;
+  bool cancelled_ = false;
+  std::thread thread_;
+};
+
+class FrameClock {
+ public:
+  // No time at all.
+  static constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
+
+  // The platform: where pictures are shown and where input comes from.
+  class Screen {
+   public:
+    virtual ~Screen() = default;
+    // Monotonic nanoseconds; called from picture threads too.
+    virtual std::int64_t now() const = 0;
+    // Picture k has changed: its changes go into the output (the picture is stopped; take them
+    // with its surface's takeDirtyRuns).
+    virtual void show(std::size_t k, Picture& picture) = 0;
+    // What was shown since the last call goes to the screen.
+    virtual void flush() = 0;
+    // Handles input until `until` or, when wakeFd >= 0, until it is readable. While
+    // picturesRunning, only what ends the program is acted on (the rest waits for between()).
+    // False ends run().
+    virtual bool wait(std::int64_t until, int wakeFd, bool picturesRunning) = 0;
+    // Every picture is stopped: input that waited is handled, and the layout may change
+    // (setLayout).
+    virtual void between() = 0;
+  };
+
+  FrameClock(Screen& screen, PictureOptions options);
+  ~FrameClock();
+  FrameClock(const FrameClock&) = delete;
+  FrameClock& operator=(const FrameClock&) = delete;
+
+  // The pictures to show, in order. A picture whose place is unchanged goes on; any other starts
+  // afresh (its old one ends where it stands), its first tick 10 ms from now. Call from between()
+  // or before run().
+  void setLayout(const std::vector<PicturePlace>& places);
+
+  std::size_t size() const { return pictures_.size(); }
+  Picture& picture(std::size_t k) { return *pictures_[k]; }
+  // The picture that holds the point (x, y) of an output, or -1.
+  int pictureAt(int output, int x, int y) const;
+
+  // Frames and ticks until Screen::wait returns false.
+  void run();
+
+ private:
+  friend class Picture;
+  // From a picture's thread: it has stopped.
+  void stopped();
+  const PictureOptions& options() const { return options_; }
+  Screen& screen() { return screen_; }
+
+  Screen& screen_;
+  PictureOptions options_;
+  std::vector<std::unique_ptr<Picture>> pictures_;
+  std::uint32_t created_ = 0;  // pictures made so far, for their seed bases
+
+  // Pictures still running in this frame; the eventfd tells the waiting clock when one stops.
+  std::mutex mutex_;
+  int running_ = 0;
+  int wakeFd_ = -1;
+  // The frame clock: frames drawn, counted as charged time, tied to the wall clock.
+  FramePacer pacer_;
+  std::uint64_t frames_ = 0;
+};
+
+}  // namespace stereo

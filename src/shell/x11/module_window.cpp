@@ -1,0 +1,226 @@
+// The module's window with Xlib: adopting the host's window, the root, or a trial window of its
+// own; its pictures; what ends it.
+#include "shell/x11/module_window.hpp"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "shell/clock.hpp"
+#include "shell/printable.hpp"
+#include "shell/x11/monitors.hpp"
+
+namespace stereo::x11 {
+
+namespace {
+
+// The monitors a window covers, as parts of the window: a picture never spans a bezel. A window
+// on no monitor at all (off the screen) is one part.
+std::vector<Monitor> partsOnMonitors(Display* d, Window w, int width, int height) {
+  XWindowAttributes a;
+  XGetWindowAttributes(d, w, &a);
+  const int screen = XScreenNumberOfScreen(a.screen);
+  int rx = 0, ry = 0;
+  Window child = None;
+  XTranslateCoordinates(d, w, RootWindow(d, screen), 0, 0, &rx, &ry, &child);
+  std::vector<Monitor> parts;
+  for (const Monitor& m : findMonitors(d, screen).monitors) {
+    const int x0 = std::max(m.x, rx), y0 = std::max(m.y, ry);
+    const int x1 = std::min(m.x + m.width, rx + width), y1 = std::min(m.y + m.height, ry + height);
+    if (x0 >= x1 || y0 >= y1) continue;
+    // The part's physical size in proportion to the monitor's.
+    Monitor part{m.name, x0 - rx, y0 - ry, x1 - x0, y1 - y0, 0, 0, m.desktopScale};
+    if (m.width > 0 && m.height > 0) {
+      part.mmWidth = int(double(m.mmWidth) * part.width / m.width + 0.5);
+      part.mmHeight = int(double(m.mmHeight) * part.height / m.height + 0.5);
+    }
+    parts.push_back(part);
+  }
+  if (parts.empty()) parts.push_back({"window", 0, 0, width, height, 0, 0, xftScale(d)});
+  return parts;
+}
+
+// A window of its own is one picture, whatever monitors it spans; its physical size is in
+// proportion to the monitor it covers most, so that a period in mm comes out right on it.
+Monitor wholeWindow(Display* d, Window w, int width, int height) {
+  Monitor whole{"window", 0, 0, width, height, 0, 0, xftScale(d)};
+  long most = 0;
+  for (const Monitor& part : partsOnMonitors(d, w, width, height)) {
+    if (long(part.width) * part.height <= most || part.width <= 0) continue;
+    most = long(part.width) * part.height;
+    whole.desktopScale = part.desktopScale;
+    whole.mmWidth = int(double(part.mmWidth) * width / part.width + 0.5);
+    whole.mmHeight = part.height > 0 ? int(double(part.mmHeight) * height / part.height + 0.5) : 0;
+  }
+  return whole;
+}
+
+// The trial window's rectangle on the screen for a geometry, X11 style: a negative offset
+// measures from the right or bottom edge; without a position it goes to the top-left corner
+// (where a window manager may place it as it likes).
+XSizeHints trialPlace(Display* d, int screen, const WindowGeometry& g) {
+  XSizeHints h{};
+  h.width = g.width > 0 ? g.width : 960;
+  h.height = g.height > 0 ? g.height : 540;
+  h.flags = (g.width > 0 ? USSize : PSize) | PWinGravity;
+  h.win_gravity = NorthWestGravity;
+  if (g.hasPosition) {
+    h.flags |= USPosition;
+    h.x = g.xFromRight ? DisplayWidth(d, screen) - h.width - g.x : g.x;
+    h.y = g.yFromBottom ? DisplayHeight(d, screen) - h.height - g.y : g.y;
+    static constexpr int kGravity[2][2] = {{NorthWestGravity, SouthWestGravity},
+                                           {NorthEastGravity, SouthEastGravity}};
+    h.win_gravity = kGravity[g.xFromRight][g.yFromBottom];
+  }
+  return h;
+}
+
+}  // namespace
+
+ModuleWindow::ModuleWindow(X11Connection& connection, const ModuleOptions& options,
+                           const PictureOptions& pictures)
+    : X11Screen(connection, pictures), target_(options.target), layout_(options.layout) {
+  Display* d = display_;
+  if (target_ == ModuleTarget::trial) {
+    const int s = DefaultScreen(d);
+    XSetWindowAttributes a{};
+    a.background_pixel = BlackPixel(d, s);
+    a.event_mask = KeyPressMask | ExposureMask | StructureNotifyMask;
+    XSizeHints place = trialPlace(d, s, options.geometry);
+    window_ = XCreateWindow(d, RootWindow(d, s), place.x, place.y, unsigned(place.width),
+                            unsigned(place.height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                            CWBackPixel | CWEventMask, &a);
+    XSetWMNormalHints(d, window_, &place);
+    XStoreName(d, window_, "stereosaver");
+    XClassHint cls{const_cast<char*>("stereosaver-module"), const_cast<char*>("Stereosaver")};
+    XSetClassHint(d, window_, &cls);
+    connection_.takeProtocols(window_);
+  } else {
+    window_ = target_ == ModuleTarget::root ? Window(RootWindow(d, DefaultScreen(d)))
+                                            : Window(options.windowId);
+    XWindowAttributes a;
+    if (!connection_.checked([&] { XGetWindowAttributes(d, window_, &a); })) {
+      std::fprintf(stderr, "stereosaver-module: there is no window 0x%lx on display %s\n",
+                   static_cast<unsigned long>(window_), printable(DisplayString(d)).c_str());
+      std::exit(1);
+    }
+    // Its end, its size and its exposures, added to what is selected on it already.
+    if (target_ == ModuleTarget::foreign) X11Connection::endWhenGone(window_);
+    XSelectInput(d, window_, a.your_event_mask | StructureNotifyMask | ExposureMask);
+  }
+  XWindowAttributes a;
+  XGetWindowAttributes(d, window_, &a);
+  width_ = std::max(a.width, 1);
+  height_ = std::max(a.height, 1);
+  // Its own trial window is black when it is shown; a host's window may hold anything.
+  addOutput(window_, target_ == ModuleTarget::trial);
+  if (options.fps) fps_.emplace(monotonicNow());
+  layOut();
+  if (target_ == ModuleTarget::trial) XMapWindow(d, window_);
+  XSync(d, False);
+}
+
+void ModuleWindow::layOut() {
+  // A window of its own is one picture; a host's window (or the root) one per monitor it covers;
+  // each cut further for the period when asked.
+  const std::vector<Monitor> parts =
+      target_ == ModuleTarget::trial
+          ? std::vector<Monitor>{wholeWindow(display_, window_, width_, height_)}
+          : partsOnMonitors(display_, window_, width_, height_);
+  std::vector<PicturePlace> places;
+  for (const PictureRect& p : layoutPictures(parts, layout_))
+    places.push_back({0, PixelRect{p.x, p.y, p.x + p.width, p.y + p.height}, p.scale});
+  setLayout(places);
+}
+
+std::int64_t ModuleWindow::nextTimer() const {
+  return fps_ ? fps_->nextUpdate() : FrameClock::kNever;
+}
+
+void ModuleWindow::timer(std::int64_t now) {
+  // Also while a picture stands: the figures go to the screen at once.
+  if (fps_ && fps_->update(now)) drawFps();
+}
+
+void ModuleWindow::afterShow(std::size_t k, bool changed) {
+  if (!fps_) return;
+  if (changed) fps_->frameShown();
+  // Drawn again over whatever changed beneath it.
+  if (changed && int(k) == clock_.pictureAt(0, 0, height_ - 1)) drawFps();
+}
+
+void ModuleWindow::drawFps() {
+  const int k = clock_.pictureAt(0, 0, height_ - 1);
+  if (k < 0) return;
+  const PixelRect origin = clock_.picture(std::size_t(k)).place().rect;
+  X11Image& image = imageOf(std::size_t(k));
+  const auto local = [&](PixelRect r) {
+    r.x0 = std::clamp(r.x0 - origin.x0, 0, image.width());
+    r.x1 = std::clamp(r.x1 - origin.x0, 0, image.width());
+    r.y0 = std::clamp(r.y0 - origin.y0, 0, image.height());
+    r.y1 = std::clamp(r.y1 - origin.y0, 0, image.height());
+    return r;
+  };
+  fps_->draw(height_,
+             [&](const PixelRect& r, std::uint32_t colour) { image.fill(local(r), colour); });
+  putNow(std::size_t(k), local(fps_->box(height_)));
+}
+
+void ModuleWindow::betweenFrames() {
+  if (layoutChanged_) {
+    layoutChanged_ = false;
+    layOut();
+  }
+}
+
+void ModuleWindow::handle(XEvent& event, bool) {
+  switch (event.type) {
+    case DestroyNotify:
+      if (event.xdestroywindow.window == window_) endModule();
+      return;
+    case ClientMessage:
+      // The trial window's close.
+      if (connection_.isCloseRequest(event)) endModule();
+      connection_.answeredPing(event);
+      return;
+    case KeyPress: {
+      // Only the trial window gets keys; the host's windows are left to the host.
+      const KeySym key = XLookupKeysym(&event.xkey, 0);
+      if (key == XK_q || key == XK_Escape) endModule();
+      return;
+    }
+    case ConfigureNotify:
+      if (event.xconfigure.window != window_) return;
+      if (event.xconfigure.width != width_ || event.xconfigure.height != height_) {
+        // A new size: pictures made anew for it, their first tick 10 ms away.
+        width_ = std::max(event.xconfigure.width, 1);
+        height_ = std::max(event.xconfigure.height, 1);
+        layoutChanged_ = true;
+        callBetween();
+      }
+      return;
+    case Expose:
+      // At once, also while a picture stands: the next frame may be seconds away.
+      if (event.xexpose.window == window_) {
+        repaint(0,
+                PixelRect{event.xexpose.x, event.xexpose.y, event.xexpose.x + event.xexpose.width,
+                          event.xexpose.y + event.xexpose.height});
+      }
+      return;
+    default:
+      return;
+  }
+}
+
+void ModuleWindow::endModule() {
+  // Nothing of the host's needs restoring, and the server frees what the module held.
+  _exit(0);
+}
+
+}  // namespace stereo::x11

@@ -1,0 +1,46 @@
+// The module's window: one that a host such as XScreenSaver hands over (or the root window, or a
+// window of its own for trying it out), cut into one picture per monitor it covers, the pictures
+// drawn on the saver's frame clock.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <cstdint>
+#include <optional>
+
+#include "shell/fps_overlay.hpp"
+#include "shell/layout.hpp"
+#include "shell/module_options.hpp"
+#include "shell/x11/screen.hpp"
+
+namespace stereo::x11 {
+
+class ModuleWindow final : public X11Screen {
+ public:
+  // Adopts or opens the window and shows it black. Ends the program with status 1 (one line on
+  // stderr) when there is no such window.
+  ModuleWindow(X11Connection& connection, const ModuleOptions& options,
+               const PictureOptions& pictures);
+
+ private:
+  void handle(XEvent& event, bool picturesRunning) override;
+  void betweenFrames() override;
+  std::int64_t nextTimer() const override;
+  void timer(std::int64_t now) override;
+  void afterShow(std::size_t k, bool changed) override;
+
+  // The pictures for the window's size and the monitors it covers.
+  void layOut();
+  // The frame-rate corner drawn again over the picture beneath it.
+  void drawFps();
+  [[noreturn]] void endModule();
+
+  ModuleTarget target_;
+  Window window_ = None;
+  LayoutOptions layout_;
+  int width_ = 0, height_ = 0;
+  bool layoutChanged_ = false;
+  std::optional<FpsOverlay> fps_;
+};
+
+}  // namespace stereo::x11
