@@ -39,7 +39,8 @@ set_tests_properties(wayland_large PROPERTIES LABELS window TIMEOUT 240 SKIP_RET
 add_test(NAME wayland_large_soak
   COMMAND ${CMAKE_SOURCE_DIR}/tests/wayland/large.sh $<TARGET_FILE_DIR:wlprobe>)
 set_tests_properties(wayland_large_soak PROPERTIES LABELS "window;soak" TIMEOUT 1200
-  SKIP_RETURN_CODE 77 ENVIRONMENT LARGE_SECONDS=60)
+  SKIP_RETURN_CODE 77 ENVIRONMENT
+  "LARGE_SECONDS=60;LARGE_SWAY=2560x1440 3840x2160 7680x4320;LARGE_WESTON=2560x1440 3840x2160 7680x4320")
 
 # A compositor of the tests' own that reports a protocol error.
 pkg_check_modules(WAYLAND_SERVER QUIET IMPORTED_TARGET wayland-server)

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The saver on the screens people buy now, natively on Wayland: on 2560x1440, 3840x2160 and
-# 7680x4320 outputs of a headless sway, and of a weston, it runs LARGE_SECONDS (8 by default; make
-# soak runs a minute each) through several pictures without ending, and then shows the renderer's
-# picture at the output's size, pixel for pixel. A compositor stopped for 3 s while a picture draws
+# The saver on the screens people buy now, natively on Wayland: on large outputs of a headless sway
+# (LARGE_SWAY, by default 2560x1440 and 7680x4320) and of a weston (LARGE_WESTON, by default
+# 3840x2160) it runs LARGE_SECONDS (8 by default: past the start of the second picture, where too
+# many requests once filled the socket) without ending, and then shows the renderer's picture at
+# the output's size, pixel for pixel. make soak runs a minute at each of 2560x1440, 3840x2160 and
+# 7680x4320 on both. A compositor stopped for 3 s while a picture draws
 # (it reads nothing; the saver's requests pile up) holds the saver up without ending it, and the
 # picture it shows afterwards is still the renderer's.
 source "$(dirname "$0")/lib.sh"
@@ -33,7 +35,7 @@ shows_tick() {
   same_as "$1" "$2" "$3" 7 --ticks "$tick"
 }
 
-for mode in 2560x1440 3840x2160 7680x4320; do
+for mode in ${LARGE_SWAY:-2560x1440 7680x4320}; do
   w=${mode%x*} h=${mode#*x}
   SWAY_MODE=$mode start_sway
   start_pointer
@@ -68,7 +70,7 @@ expect_exit "$saver_pid" 3 "a key after the stop"
 stop_servers
 
 # weston, its pixman renderer, at each size: it runs and covers the output.
-for mode in 2560x1440 3840x2160 7680x4320; do
+for mode in ${LARGE_WESTON:-3840x2160}; do
   WESTON_SIZE=$mode start_weston pixman
   spawn "$tmp/bin/stereosaver" --seed 7 --scene 3 >>"$tmp/saver.out" 2>>"$tmp/saver.err"
   saver_pid=$!
