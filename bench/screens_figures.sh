@@ -25,8 +25,10 @@ hz=$(getconf CLK_TCK)
 # $sway_pid, for the CPU figures.
 start_kwin() {
   local w=${1%x*} h=${1#*x}
-  cp "$(command -v kwin_wayland)" "$tmp/bin/kwin_wayland"
-  chmod 755 "$tmp/bin/kwin_wayland"
+  if [ ! -x "$tmp/bin/kwin_wayland" ]; then
+    cp "$(command -v kwin_wayland)" "$tmp/bin/kwin_wayland"
+    chmod 755 "$tmp/bin/kwin_wayland"
+  fi
   rm -f "$tmp/run/"kwin-*
   spawn dbus-run-session -- "$tmp/bin/kwin_wayland" --socket kwin-figures --no-lockscreen \
     --no-global-shortcuts --no-kactivities --virtual \
@@ -89,5 +91,9 @@ for config in "${configs[@]}"; do
   kill "$saver_pid" 2>/dev/null
   wait "$saver_pid" 2>/dev/null
   stop_servers
-  [ "${COMPOSITOR:-sway}" = kwin ] && pkill -f "^$tmp/bin/kwin_wayland"
+  # dbus-run-session goes with the servers; the KWin it started may outlive it for a moment.
+  if [ "${COMPOSITOR:-sway}" = kwin ]; then
+    pkill -f "^$tmp/bin/kwin_wayland"
+    while pgrep -f "^$tmp/bin/kwin_wayland" >/dev/null; do sleep 0.1; done
+  fi
 done
