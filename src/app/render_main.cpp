@@ -196,7 +196,7 @@ int render(const stereo::RenderOptions& o) {
     if (!sheetPng.ok()) return fail(sheetPng.error());
     std::unique_ptr<stereo::PngFile> depthPng;  // with --reveal, the sheet of depth maps
     if (!o.reveal.empty()) {
-      depthPng = std::make_unique<stereo::PngFile>(o.reveal);
+      depthPng = std::make_unique<stereo::PngFile>(revealFile);
       if (!depthPng->ok()) return fail(depthPng->error());
     }
     const stereo::ContactSheets sheets = stereo::renderContactSheets(
