@@ -148,6 +148,25 @@ for outputs in "--scene 3 --out $dir/ok.png --reveal" "--contact-sheet" \
 done
 rm -f "$dir/ok.png"
 
+# One file for two pictures would keep only one of them: refused however the paths spell it (a
+# new name through ./ or a folder's .., a file through a link or a hard link), before anything is
+# drawn or made.
+mkdir "$dir/sub"
+ln "$dir/target.png" "$dir/hard.png"
+cp "$dir/target.png" "$dir/before.png"
+for pair in "$dir/n.png $dir/./n.png" "$dir/n.png $dir/sub/../n.png" "$dir/n.png $dir//n.png" \
+  "$dir/link.png $dir/target.png" "$dir/target.png $dir/hard.png"; do
+  read -r first second <<<"$pair"
+  says 2 "$r: --reveal and --out name the same file" --scene 1 --size 60x40 --out "$first" \
+    --reveal "$second"
+  says 2 "$r: --reveal and --contact-sheet name the same file" --size 60x40 \
+    --contact-sheet "$first" --reveal "$second"
+done
+[ ! -e "$dir/n.png" ] && cmp -s "$dir/target.png" "$dir/before.png" ||
+  failed "a refused pair of outputs wrote a picture"
+[ -z "$(ls -A "$dir/sub")" ] || failed "a refused pair of outputs left: $(ls -A "$dir/sub")"
+rm -r "$dir/hard.png" "$dir/before.png" "$dir/sub"
+
 # Links in a sticky folder anyone may write to, as /tmp: the kernel follows another user's link
 # there only for the folder's owner, and so does the renderer for every picture it writes, a
 # frame too; its own links it follows anywhere. As root, with links of nobody's.

@@ -83,6 +83,37 @@ std::string outputFile(const std::string& path, std::string& target) {
   return cannot("cannot write", path, std::strerror(ELOOP));
 }
 
+namespace {
+
+// Where a file lies: its device and inode, or for a name not yet taken its folder's and the name.
+struct Place {
+  bool known = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::string name;
+};
+
+Place placeOf(const std::string& file) {
+  Place place;
+  struct stat st;
+  if (lstat(file.c_str(), &st) != 0) {
+    place.name = file.substr(file.rfind('/') + 1);
+    if (stat(folderOf(file).c_str(), &st) != 0) return place;
+  }
+  place.known = true;
+  place.device = st.st_dev;
+  place.inode = st.st_ino;
+  return place;
+}
+
+}  // namespace
+
+bool sameFile(const std::string& a, const std::string& b) {
+  const Place p = placeOf(a), q = placeOf(b);
+  if (!p.known || !q.known) return a == b;
+  return p.device == q.device && p.inode == q.inode && p.name == q.name;
+}
+
 std::string makeFolders(const std::string& path) {
   // Each parent in turn, from the top; existing ones are left as they are.
   for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {

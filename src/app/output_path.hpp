@@ -13,6 +13,10 @@ namespace stereo {
 // to); empty when usable.
 std::string outputFile(const std::string& path, std::string& target);
 
+// Whether two files that outputFile() handed back are one file: by device and inode, or for new
+// names by their folder's and the name, however the paths spell them.
+bool sameFile(const std::string& a, const std::string& b);
+
 // Makes `path` and its missing parents, as mkdir -p does (mode 0777 less the umask). Returns the
 // refusal, empty when `path` is a folder afterwards.
 std::string makeFolders(const std::string& path);

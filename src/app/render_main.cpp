@@ -191,6 +191,13 @@ int render(const stereo::RenderOptions& o) {
     if (const std::string refusal = stereo::outputFile(*path, *target); !refusal.empty())
       return fail(refusal);
   }
+  // One file for two pictures would keep only the later one, however the paths spell it.
+  if (!o.reveal.empty()) {
+    const bool sheet = !o.contactSheet.empty();
+    if (stereo::sameFile(revealFile, sheet ? sheetFile : outFile))
+      return fail(sheet ? "--reveal and --contact-sheet name the same file"
+                        : "--reveal and --out name the same file");
+  }
   if (!o.contactSheet.empty()) {
     stereo::PngFile sheetPng(sheetFile);
     if (!sheetPng.ok()) return fail(sheetPng.error());
@@ -208,7 +215,6 @@ int render(const stereo::RenderOptions& o) {
       return fail(depthPng->error());
     return 0;
   }
-  if (outFile == revealFile) return fail("--reveal and --out name the same file");
   stereo::PngFile png(outFile);
   if (!png.ok()) return fail(png.error());
   std::unique_ptr<stereo::PngFile> revealPng;
