@@ -25,6 +25,7 @@ void endAtOnce(int) {
 
 int main(int argc, char** argv) {
   stereo::openMissingStandardStreams("stereosaver-module", 1);
+  stereo::ignoreBrokenPipes();
   const std::vector<std::string> args(argv + 1, argv + argc);
   stereo::ModuleOptions options;
   const std::string refusal =

@@ -149,6 +149,7 @@ int render(const stereo::RenderOptions& o);
 
 int main(int argc, char** argv) {
   stereo::openMissingStandardStreams("stereosaver-render", 2);
+  stereo::ignoreBrokenPipes();
   // Interrupted, the renderer leaves no half-written picture behind.
   stereo::PngFile::removeTemporariesOnSignals();
   stereo::RenderOptions o;

@@ -28,6 +28,7 @@ void endAtOnce(int) {
 
 int main(int argc, char** argv) {
   stereo::openMissingStandardStreams("stereosaver", 1);
+  stereo::ignoreBrokenPipes();
   stereo::SaverOptions options;
   const std::string refusal = stereo::parseSaverOptions({argv + 1, argv + argc}, options);
   if (!refusal.empty()) {
