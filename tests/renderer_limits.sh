@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The renderer at the edge of what it can do: a size it has no memory for, or a picture over the
-# file size limit, is refused in one line with status 2, and a run ended by a signal dies of that
-# signal; none leaves a file behind, not even a temporary one, in the output folder or the frames
-# folder.
+# The renderer at the edge of what it can do: a size it has no memory for (or an address space too
+# small for the depth reveal), or a picture over the file size limit, is refused in one line with
+# status 2, and a run ended by a signal dies of that signal; none leaves a file behind, not even a
+# temporary one, in the output folder or the frames folder.
 set -u
 render=$1
 dir=$(mktemp -d)
@@ -27,6 +27,36 @@ if [ "$status" -ne 2 ] || [ "$(wc -l <<<"$out")" -ne 1 ] || ! grep -q 'not enoug
   failures=$((failures + 1))
 fi
 nothing_left "a run without memory"
+
+# An address space of 100 MB and 200 MB (ulimit -v) at 4K with the depth reveal, and with the
+# contact sheets: the run either writes the pictures it writes without the limit (the stripes of
+# the threads it could not start matched on one) or says in one line that the memory ran out,
+# naming the limit, with status 2. It never aborts, and leaves no file, not even the picture
+# whose reveal it could not make.
+"$render" --scene 3 --size 3840x2160 --out "$dir/free.png" --reveal "$dir/free-depth.png"
+runs=("102400 --scene 3 --out $dir/out/a.png" "200000 --scene 3 --out $dir/out/a.png"
+  "102400 --contact-sheet $dir/out/a.png")
+for run in "${runs[@]}"; do
+  read -r limit args <<<"$run"
+  # shellcheck disable=SC2086
+  out=$( (ulimit -v "$limit" && "$render" --size 3840x2160 $args --reveal "$dir/out/d.png") 2>&1)
+  status=$?
+  if [ "$status" -eq 0 ]; then
+    if [[ $args == --scene* ]] &&
+      ! { cmp -s "$dir/out/a.png" "$dir/free.png" && cmp -s "$dir/out/d.png" "$dir/free-depth.png"; }
+    then
+      echo "FAIL: ulimit -v $limit $args: other pictures than without the limit"
+      failures=$((failures + 1))
+    fi
+    rm -f "$dir/out/a.png" "$dir/out/d.png"
+  elif [ "$status" -ne 2 ] ||
+    [ "$out" != "stereosaver-render: not enough memory to render 3840x2160 under ulimit -v $limit" ]
+  then
+    echo "FAIL: ulimit -v $limit $args -> status $status: $out"
+    failures=$((failures + 1))
+  fi
+  nothing_left "ulimit -v $limit $args"
+done
 
 # A picture over the file size limit: a write that fails, as on a full disk, not SIGXFSZ.
 out=$( (ulimit -f 16 && "$render" --scene 46 --size 1200x900 --out "$dir/out/a.png") 2>&1)
