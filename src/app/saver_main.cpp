@@ -91,6 +91,8 @@ int main(int argc, char** argv) {
       form1.run();
     }
     reason = "cannot open X display " + stereo::printable(xDisplay);
+    if (!stereo::X11Connection::refusal().empty())
+      reason += ": the server refused: " + stereo::printable(stereo::X11Connection::refusal(), 300);
   }
   std::fprintf(stderr, "stereosaver: no display to run on (%s)\n",
                reason.empty() ? "DISPLAY or WAYLAND_DISPLAY is not usable" : reason.c_str());
