@@ -52,9 +52,18 @@ int main(int argc, char** argv) {
   }
 
   const stereo::SingleInstance instance;
-  if (instance.alreadyRunning()) return 0;
-  // Only the abstract-socket fallback has connections from later copies to answer.
-  if (!instance.usesLockFiles()) std::thread([&instance] { instance.serveCheckers(); }).detach();
+  if (instance.alreadyRunning()) {
+    // A saver that silently never starts is the worst outcome: say why, once.
+    if (!instance.unanswered().empty()) {
+      std::fprintf(stderr,
+                   "stereosaver: not starting: the one-copy socket @%s takes no connection (a "
+                   "stopped copy, or another user holding the name)\n",
+                   stereo::printable(instance.unanswered()).c_str());
+    }
+    return 0;
+  }
+  // Later copies connect to the sockets held: they need answering.
+  if (instance.holdsSockets()) std::thread([&instance] { instance.serveCheckers(); }).detach();
 
   stereo::PictureOptions pictures;
   pictures.scenes = options.scenes;
