@@ -50,17 +50,23 @@ kill -TERM "$module_pid"
 expect_exit "$module_pid" 2 "SIGTERM"
 echo "module: on /dev/null, drew $inside pixels, SIGTERM ended it with status 0"
 
+# lose_server: the saver started last ($saver_pid) loses its server once its window is up; its
+# exit status in $status.
+lose_server() {
+  background+=("$saver_pid")
+  saver_ready
+  kill -TERM "${servers[-1]}"
+  wait_for 5 "the saver's end with its server" ended "$saver_pid"
+  wait "$saver_pid"
+  status=$?
+}
+
 # Output and error closed, input open: unfilled, the one-copy socket would become standard output
 # and the X connection standard error.
 start_xvfb 320x240
 "$saver" >&- 2>&- &
 saver_pid=$!
-background+=("$saver_pid")
-saver_ready
-kill -TERM "${servers[-1]}"
-wait_for 5 "the saver's end with its server" ended "$saver_pid"
-wait "$saver_pid"
-status=$?
+lose_server
 [ "$status" -eq 1 ] || fail "server gone: the saver ended with status $status, not 1"
 echo "saver: its X server gone, ended with status 1"
 
@@ -82,12 +88,7 @@ done
 start_xvfb 320x240
 "$saver" 2>&5 &
 saver_pid=$!
-background+=("$saver_pid")
-saver_ready
-kill -TERM "${servers[-1]}"
-wait_for 5 "the saver's end with its server" ended "$saver_pid"
-wait "$saver_pid"
-status=$?
+lose_server
 exec 5>&-
 [ "$status" -eq 1 ] || fail "server gone, stderr a closed pipe: the saver ended with status $status"
 echo "into a closed pipe: --help and --list said they cannot write (status 1); the saver whose"
