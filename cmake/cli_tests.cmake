@@ -10,3 +10,10 @@ add_test(NAME closed_streams
           $<TARGET_FILE:stereosaver-module> $<TARGET_FILE:stereosaver-render>
           $<TARGET_FILE:xprobe>)
 set_tests_properties(saver_cli closed_streams PROPERTIES LABELS window TIMEOUT 60)
+
+# An X server that refuses every client, with a reason of the test's choosing.
+add_executable(xrefuse tests/window/xrefuse.cpp)
+add_test(NAME x_refused
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/window/refused.sh $<TARGET_FILE:stereosaver>
+          $<TARGET_FILE:stereosaver-module> $<TARGET_FILE:xrefuse>)
+set_tests_properties(x_refused PROPERTIES LABELS window TIMEOUT 30)

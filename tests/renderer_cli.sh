@@ -128,12 +128,83 @@ left=$(ls -A "$dir/nodes" "$dir/nodes/folder" "$(dirname "$node")" | grep -c '\.
 [ "$left" -eq 0 ] || failed "temporary files left beside the nodes"
 rm -f "$dir/ok.png"
 
-# A symbolic link to a regular file: the picture replaces the file it names, the link stays.
+# A symbolic link to a regular file: the picture replaces the file it names, the link stays; so
+# for every picture the renderer writes, the depth sheet beside a contact sheet too.
 echo old >"$dir/target.png"
 ln -s target.png "$dir/link.png"
 says 0 '' --scene 3 --seed 7 --size 64x48 --out "$dir/link.png"
 [ -L "$dir/link.png" ] && cmp -s "$dir/target.png" "$dir/s3.png" ||
   failed "the link was not followed: $(ls -l "$dir/link.png" "$dir/target.png")"
+for outputs in "--scene 3 --out $dir/ok.png --reveal" "--contact-sheet" \
+  "--contact-sheet $dir/ok.png --reveal"; do
+  echo old >"$dir/target.png"
+  # shellcheck disable=SC2086
+  says 0 '' --size 64x48 $outputs "$dir/link.png"
+  if [ ! -L "$dir/link.png" ] || ! head -c 8 "$dir/target.png" | od -An -c | grep -q 'P   N   G'
+  then
+    failed "$outputs LINK: the link was not followed: $(ls -l "$dir/link.png" "$dir/target.png")"
+    rm -f "$dir/link.png" && ln -s target.png "$dir/link.png"
+  fi
+done
+rm -f "$dir/ok.png"
+
+# One file for two pictures would keep only one of them: refused however the paths spell it (a
+# new name through ./ or a folder's .., a file through a link or a hard link), before anything is
+# drawn or made.
+mkdir "$dir/sub"
+ln "$dir/target.png" "$dir/hard.png"
+cp "$dir/target.png" "$dir/before.png"
+for pair in "$dir/n.png $dir/./n.png" "$dir/n.png $dir/sub/../n.png" "$dir/n.png $dir//n.png" \
+  "$dir/link.png $dir/target.png" "$dir/target.png $dir/hard.png"; do
+  read -r first second <<<"$pair"
+  says 2 "$r: --reveal and --out name the same file" --scene 1 --size 60x40 --out "$first" \
+    --reveal "$second"
+  says 2 "$r: --reveal and --contact-sheet name the same file" --size 60x40 \
+    --contact-sheet "$first" --reveal "$second"
+done
+[ ! -e "$dir/n.png" ] && cmp -s "$dir/target.png" "$dir/before.png" ||
+  failed "a refused pair of outputs wrote a picture"
+[ -z "$(ls -A "$dir/sub")" ] || failed "a refused pair of outputs left: $(ls -A "$dir/sub")"
+rm -r "$dir/hard.png" "$dir/before.png" "$dir/sub"
+
+# Links in a sticky folder anyone may write to, as /tmp: the kernel follows another user's link
+# there only for the folder's owner, and so does the renderer for every picture it writes, a
+# frame too; its own links it follows anywhere. As root, with links of nobody's.
+if [ "$(id -u)" -ne 0 ]; then
+  echo "sticky folders: skipped, needs root to plant another user's links"
+else
+  mkdir -m 1777 "$dir/sticky" "$dir/theirs"
+  chown 65534 "$dir/theirs"
+  echo secret >"$dir/secret"
+  cp "$dir/secret" "$dir/secret.was"
+  echo old >"$dir/mine.png"
+  echo old >"$dir/their.png"
+  plant() { ln -s "$2" "$1" && chown -h "$3" "$1"; }  # plant LINK TARGET OWNER
+  plant "$dir/sticky/o.png" "$dir/secret" 65534
+  plant "$dir/sticky/frame00001.png" "$dir/secret" 65534
+  plant "$dir/sticky/hop.png" o.png 0
+  plant "$dir/sticky/mine.png" "$dir/mine.png" 0
+  plant "$dir/theirs/o.png" "$dir/their.png" 65534
+  o=$dir/sticky/o.png
+  theirs="another user's symbolic link in a sticky folder anyone may write to"
+  says 2 "$r: cannot write $o: $theirs" --scene 1 --size 60x40 --out "$o"
+  says 2 "$r: cannot write $o: $theirs" --scene 1 --size 60x40 --out "$dir/ok.png" --reveal "$o"
+  says 2 "$r: cannot write $o: $theirs" --size 60x40 --contact-sheet "$o"
+  says 2 "$r: cannot write $o: $theirs" --size 60x40 --contact-sheet "$dir/ok.png" --reveal "$o"
+  says 2 "$r: cannot write $dir/sticky/hop.png: $o is $theirs" --scene 1 --size 60x40 \
+    --out "$dir/sticky/hop.png"
+  says 2 "$r: cannot write $dir/sticky/frame00001.png: $theirs" --scene 1 --size 60x40 \
+    --out "$dir/ok.png" --frames "$dir/sticky"
+  cmp -s "$dir/secret" "$dir/secret.was" || failed "a picture went through another user's link"
+  [ ! -e "$dir/ok.png" ] || failed "a refused link still let another picture be written"
+  left=$(find "$dir/sticky" "$dir/theirs" "$dir" -maxdepth 1 -name '*.part*')
+  [ -z "$left" ] || failed "refused links left: $left"
+  says 0 '' --scene 3 --seed 7 --size 64x48 --out "$dir/sticky/mine.png"
+  cmp -s "$dir/mine.png" "$dir/s3.png" || failed "a link of our own in a sticky folder: not followed"
+  says 0 '' --scene 3 --seed 7 --size 64x48 --out "$dir/theirs/o.png"
+  cmp -s "$dir/their.png" "$dir/s3.png" || failed "the folder owner's link: not followed"
+  rm -rf "$dir/sticky" "$dir/theirs" "$dir"/secret* "$dir/mine.png" "$dir/their.png"
+fi
 
 # A full disk: a tmpfs of one page in a mount namespace of its own (as root, or as a user where
 # user namespaces are allowed). The picture's writes fail with ENOSPC partway: one line in the

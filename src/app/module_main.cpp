@@ -9,6 +9,7 @@
 
 #include "app/command_line.hpp"
 #include "app/module_options.hpp"
+#include "app/printable.hpp"
 #include "app/standard_streams.hpp"
 #include "shell/x11/module_window.hpp"
 
@@ -25,6 +26,7 @@ void endAtOnce(int) {
 
 int main(int argc, char** argv) {
   stereo::openMissingStandardStreams("stereosaver-module", 1);
+  stereo::ignoreBrokenPipes();
   const std::vector<std::string> args(argv + 1, argv + argc);
   stereo::ModuleOptions options;
   const std::string refusal =
@@ -49,10 +51,16 @@ int main(int argc, char** argv) {
   // Hosts hand over X windows: there is no such thing on Wayland.
   auto connection = stereo::X11Connection::open("stereosaver-module");
   if (!connection) {
-    std::fputs(
-        "stereosaver-module: no X display to draw on (DISPLAY is not usable; the module "
-        "runs on X11 only)\n",
-        stderr);
+    const std::string& refusal = stereo::X11Connection::refusal();
+    if (!refusal.empty()) {
+      std::fprintf(stderr, "stereosaver-module: no X display to draw on (the server refused: %s)\n",
+                   stereo::printable(refusal, 300).c_str());
+    } else {
+      std::fputs(
+          "stereosaver-module: no X display to draw on (DISPLAY is not usable; the module "
+          "runs on X11 only)\n",
+          stderr);
+    }
     return 1;
   }
   stereo::PictureOptions pictures;

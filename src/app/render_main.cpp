@@ -1,11 +1,15 @@
 // stereosaver-render: runs the saver's ticks headless and writes the last picture to PNG, and
 // with --frames the pictures the window would show while the ticks draw.
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <new>
 #include <string>
+#include <system_error>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -22,6 +26,25 @@
 #include "shell/surface/framebuffer_surface.hpp"
 
 namespace {
+
+// The limits that the shell has set (ulimit) on memory, and with `threads` on processes, which a
+// failed allocation or thread most likely ran into: " under ulimit -v 102400", or empty when
+// none is set.
+std::string limitsSet(bool threads) {
+  std::string out;
+  for (const auto& [resource, option, unit] :
+       {std::tuple{RLIMIT_AS, "-v", 1024}, std::tuple{RLIMIT_DATA, "-d", 1024},
+        std::tuple{RLIMIT_NPROC, "-u", 1}}) {
+    if (resource == RLIMIT_NPROC && !threads) continue;
+    rlimit limit{};
+    if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) continue;
+    out += out.empty() ? " under ulimit " : ", ulimit ";
+    out += option;
+    out += ' ';
+    out += std::to_string(limit.rlim_cur / rlim_t(unit));
+  }
+  return out;
+}
 
 int fail(const std::string& message) {
   // One line whatever the message quotes (a path may hold a newline).
@@ -149,6 +172,7 @@ int render(const stereo::RenderOptions& o);
 
 int main(int argc, char** argv) {
   stereo::openMissingStandardStreams("stereosaver-render", 2);
+  stereo::ignoreBrokenPipes();
   // Interrupted, the renderer leaves no half-written picture behind.
   stereo::PngFile::removeTemporariesOnSignals();
   stereo::RenderOptions o;
@@ -170,12 +194,15 @@ int main(int argc, char** argv) {
     }
     return stereo::printToStandardOutput("stereosaver-render", list);
   }
+  // Unwound by now: the temporary files are gone, as after any refusal.
+  const std::string size = std::to_string(o.width) + "x" + std::to_string(o.height);
   try {
     return render(o);
   } catch (const std::bad_alloc&) {
-    // Unwound by now: the temporary file is gone, as after any refusal.
-    return fail("not enough memory to render " + std::to_string(o.width) + "x" +
-                std::to_string(o.height));
+    return fail("not enough memory to render " + size + limitsSet(false));
+  } catch (const std::system_error& e) {
+    // A thread or a lock the system would not give.
+    return fail("cannot render " + size + ": " + e.code().message() + limitsSet(true));
   }
 }
 
@@ -191,12 +218,19 @@ int render(const stereo::RenderOptions& o) {
     if (const std::string refusal = stereo::outputFile(*path, *target); !refusal.empty())
       return fail(refusal);
   }
+  // One file for two pictures would keep only the later one, however the paths spell it.
+  if (!o.reveal.empty()) {
+    const bool sheet = !o.contactSheet.empty();
+    if (stereo::sameFile(revealFile, sheet ? sheetFile : outFile))
+      return fail(sheet ? "--reveal and --contact-sheet name the same file"
+                        : "--reveal and --out name the same file");
+  }
   if (!o.contactSheet.empty()) {
     stereo::PngFile sheetPng(sheetFile);
     if (!sheetPng.ok()) return fail(sheetPng.error());
     std::unique_ptr<stereo::PngFile> depthPng;  // with --reveal, the sheet of depth maps
     if (!o.reveal.empty()) {
-      depthPng = std::make_unique<stereo::PngFile>(o.reveal);
+      depthPng = std::make_unique<stereo::PngFile>(revealFile);
       if (!depthPng->ok()) return fail(depthPng->error());
     }
     const stereo::ContactSheets sheets = stereo::renderContactSheets(
@@ -208,7 +242,6 @@ int render(const stereo::RenderOptions& o) {
       return fail(depthPng->error());
     return 0;
   }
-  if (outFile == revealFile) return fail("--reveal and --out name the same file");
   stereo::PngFile png(outFile);
   if (!png.ok()) return fail(png.error());
   std::unique_ptr<stereo::PngFile> revealPng;
@@ -241,15 +274,16 @@ int render(const stereo::RenderOptions& o) {
     frames->finish();
     if (!frames->error().empty()) return fail(frames->error());
   }
-  if (!commitSurface(png, surface, o.width, o.height, o.pixelScale)) return fail(png.error());
+  // The depth first: a reveal that cannot be made (no memory left) leaves no picture either.
+  stereo::Image reveal;
   if (revealPng) {
-    const stereo::Image reveal =
-        scaledUp(stereo::revealImage(stereo::matchRepeats(surface.expandColours().data(),
-                                                          surface.width(), surface.height())),
-                 o.width, o.height, o.pixelScale);
-    if (!revealPng->commit(reveal.pixels.data(), reveal.width, reveal.height))
-      return fail(revealPng->error());
+    reveal = scaledUp(stereo::revealImage(stereo::matchRepeats(surface.expandColours().data(),
+                                                               surface.width(), surface.height())),
+                      o.width, o.height, o.pixelScale);
   }
+  if (!commitSurface(png, surface, o.width, o.height, o.pixelScale)) return fail(png.error());
+  if (revealPng && !revealPng->commit(reveal.pixels.data(), reveal.width, reveal.height))
+    return fail(revealPng->error());
   return 0;
 }
 

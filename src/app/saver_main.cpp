@@ -28,6 +28,7 @@ void endAtOnce(int) {
 
 int main(int argc, char** argv) {
   stereo::openMissingStandardStreams("stereosaver", 1);
+  stereo::ignoreBrokenPipes();
   stereo::SaverOptions options;
   const std::string refusal = stereo::parseSaverOptions({argv + 1, argv + argc}, options);
   if (!refusal.empty()) {
@@ -51,9 +52,18 @@ int main(int argc, char** argv) {
   }
 
   const stereo::SingleInstance instance;
-  if (instance.alreadyRunning()) return 0;
-  // Only the abstract-socket fallback has connections from later copies to answer.
-  if (!instance.usesLockFiles()) std::thread([&instance] { instance.serveCheckers(); }).detach();
+  if (instance.alreadyRunning()) {
+    // A saver that silently never starts is the worst outcome: say why, once.
+    if (!instance.unanswered().empty()) {
+      std::fprintf(stderr,
+                   "stereosaver: not starting: the one-copy socket @%s takes no connection (a "
+                   "stopped copy, or another user holding the name)\n",
+                   stereo::printable(instance.unanswered()).c_str());
+    }
+    return 0;
+  }
+  // Later copies connect to the sockets held: they need answering.
+  if (instance.holdsSockets()) std::thread([&instance] { instance.serveCheckers(); }).detach();
 
   stereo::PictureOptions pictures;
   pictures.scenes = options.scenes;
@@ -90,6 +100,8 @@ int main(int argc, char** argv) {
       form1.run();
     }
     reason = "cannot open X display " + stereo::printable(xDisplay);
+    if (!stereo::X11Connection::refusal().empty())
+      reason += ": the server refused: " + stereo::printable(stereo::X11Connection::refusal(), 300);
   }
   std::fprintf(stderr, "stereosaver: no display to run on (%s)\n",
                reason.empty() ? "DISPLAY or WAYLAND_DISPLAY is not usable" : reason.c_str());

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -27,6 +28,10 @@ void openMissingStandardStreams(const char* program, int failureStatus) {
     }
     _exit(failureStatus);
   }
+}
+
+void ignoreBrokenPipes() {
+  std::signal(SIGPIPE, SIG_IGN);
 }
 
 int printToStandardOutput(const char* program, std::string_view text) {

@@ -1,7 +1,11 @@
 // The one-copy rule: lock files in the user's runtime directory, abstract sockets without one.
 #include "shell/single_instance.hpp"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <ifaddrs.h>
+#include <netdb.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -90,11 +94,70 @@ socklen_t addressOf(const std::string& name, sockaddr_un& addr) {
   return socklen_t(offsetof(sockaddr_un, sun_path) + 1 + n);
 }
 
-enum class Holder { mine, other, nobody };
+// A TCP address of this machine: the loopback network, any address, or one of its interfaces'.
+bool isThisMachine(const sockaddr* address) {
+  if (address->sa_family == AF_INET) {
+    const in_addr a = reinterpret_cast<const sockaddr_in*>(address)->sin_addr;
+    const std::uint32_t host = ntohl(a.s_addr);
+    if (host >> 24 == 127 || host == INADDR_ANY) return true;
+  } else if (address->sa_family == AF_INET6) {
+    const in6_addr& a = reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr;
+    if (IN6_IS_ADDR_LOOPBACK(&a) || IN6_IS_ADDR_UNSPECIFIED(&a)) return true;
+    if (IN6_IS_ADDR_V4MAPPED(&a)) {
+      sockaddr_in v4{};
+      v4.sin_family = AF_INET;
+      std::memcpy(&v4.sin_addr, a.s6_addr + 12, 4);
+      return isThisMachine(reinterpret_cast<const sockaddr*>(&v4));
+    }
+  } else {
+    return false;
+  }
+  ifaddrs* interfaces = nullptr;
+  if (::getifaddrs(&interfaces) != 0) return false;
+  bool found = false;
+  for (const ifaddrs* i = interfaces; i && !found; i = i->ifa_next) {
+    if (!i->ifa_addr || i->ifa_addr->sa_family != address->sa_family) continue;
+    if (address->sa_family == AF_INET) {
+      found = reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr ==
+              reinterpret_cast<const sockaddr_in*>(address)->sin_addr.s_addr;
+    } else {
+      found = std::memcmp(&reinterpret_cast<const sockaddr_in6*>(i->ifa_addr)->sin6_addr,
+                          &reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr,
+                          sizeof(in6_addr)) == 0;
+    }
+  }
+  ::freeifaddrs(interfaces);
+  return found;
+}
 
-// Who listens under a taken name. A listener that does not take the connection (its queue full,
-// as when our first copy is stopped) counts as ours: a free name would let a second copy run.
+// A host (lower case) that TCP reaches on this machine: its own name, or a name or address all of
+// whose addresses are this machine's. The X library looks the name up next, in the same way.
+bool isThisMachine(const std::string& host) {
+  if (host == "localhost") return true;
+  char own[256] = {};
+  if (::gethostname(own, sizeof own - 1) == 0) {
+    std::string name = own;
+    for (char& c : name)
+      c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (host == name) return true;
+  }
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0) return false;
+  bool local = found != nullptr;
+  for (const addrinfo* a = found; a && local; a = a->ai_next)
+    local = isThisMachine(a->ai_addr);
+  ::freeaddrinfo(found);
+  return local;
+}
+
+// Who listens under a taken name: a copy of ours, another user, or a listener that does not take
+// the connection (its queue full, as when our first copy is stopped), whose user cannot be told.
 // A name bound a moment ago may not listen yet: ask again briefly.
+enum class Holder { mine, other, silent, nobody };
+
 Holder holderOf(const sockaddr_un& addr, socklen_t len) {
   for (int attempt = 0; attempt < 50; ++attempt) {
     const int c = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -108,7 +171,7 @@ Holder holderOf(const sockaddr_un& addr, socklen_t len) {
     }
     const int error = errno;
     ::close(c);
-    if (error == EAGAIN) return Holder::mine;
+    if (error == EAGAIN) return Holder::silent;
     if (error != ECONNREFUSED) return Holder::other;
     const timespec pause{0, 1'000'000};
     ::nanosleep(&pause, nullptr);
@@ -116,13 +179,16 @@ Holder holderOf(const sockaddr_un& addr, socklen_t len) {
   return Holder::nobody;
 }
 
-enum class Claim { held, mine, none };
+enum class Claim { held, mine, silent, none };
 
-// The first name of this scope that is free, unless one before it is held by a copy of ours.
-Claim claimSocket(const std::string& scope, int& held) {
+// The first name of this scope that is free, unless one before it is held by a copy of ours, or
+// by a silent listener, which unless `passSilent` counts as ours: a free name after it would let
+// a second copy run beside our stopped one. Sets `name` to the name that decided.
+Claim claimSocket(const std::string& scope, bool passSilent, int& held, std::string& name) {
   for (int k = 0; k < SingleInstance::kNamesTried; ++k) {
+    name = SingleInstance::socketName(scope, k);
     sockaddr_un addr;
-    const socklen_t len = addressOf(SingleInstance::socketName(scope, k), addr);
+    const socklen_t len = addressOf(name, addr);
     const int fd = aboveStandard(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (fd < 0) return Claim::none;  // cannot check: run
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), len) == 0) {
@@ -136,8 +202,10 @@ Claim claimSocket(const std::string& scope, int& held) {
     const int error = errno;
     ::close(fd);
     if (error != EADDRINUSE) return Claim::none;
-    if (holderOf(addr, len) == Holder::mine) return Claim::mine;
-    // Someone else's name, or one that never answers: try the next.
+    const Holder holder = holderOf(addr, len);
+    if (holder == Holder::mine) return Claim::mine;
+    if (holder == Holder::silent && !passSilent) return Claim::silent;
+    // Someone else's name, or one that never listens: try the next.
   }
   return Claim::none;
 }
@@ -175,7 +243,7 @@ std::string SingleInstance::xScope(const std::string& display) {
   for (char& c : host)
     c = char(std::tolower(static_cast<unsigned char>(c)));
   // TCP to this machine reaches the server that listens for display N here.
-  if (host == "localhost" || host == "127.0.0.1" || host == "::1") return local;
+  if (isThisMachine(host)) return local;
   return prefixed("x", host) + ":" + std::to_string(n);
 }
 
@@ -245,14 +313,15 @@ SingleInstance::SingleInstance(std::vector<std::string> scopes, const char* runt
   switch (lockAll(scopes, runtimeDir)) {
     case Lock::held:
       lockFiles_ = true;
-      return;
+      break;
     case Lock::busy:
       alreadyRunning_ = true;
       return;
     case Lock::unusable:
-      claimSockets(scopes);
-      return;
+      break;
   }
+  // A copy started without this runtime directory, or with another one, sees only the sockets.
+  claimSockets(scopes);
 }
 
 SingleInstance::~SingleInstance() {
@@ -263,6 +332,8 @@ void SingleInstance::release() {
   for (const int fd : fds_)
     ::close(fd);
   fds_.clear();
+  sockets_.clear();
+  lockFiles_ = false;
 }
 
 SingleInstance::Lock SingleInstance::lockAll(const std::vector<std::string>& scopes,
@@ -305,24 +376,33 @@ SingleInstance::Lock SingleInstance::lockAll(const std::vector<std::string>& sco
 void SingleInstance::claimSockets(const std::vector<std::string>& scopes) {
   for (const std::string& scope : scopes) {
     int fd = -1;
-    switch (claimSocket(scope, fd)) {
+    std::string name;
+    // Held lock files already keep out every copy that looks for them; a silent listener is
+    // passed over then, so that another user's cannot keep this copy from starting.
+    switch (claimSocket(scope, lockFiles_, fd, name)) {
       case Claim::held:
         fds_.push_back(fd);
+        sockets_.push_back(fd);
         break;
+      case Claim::silent:
+        release();
+        alreadyRunning_ = true;
+        unanswered_ = name;
+        return;
       case Claim::mine:
         release();
         alreadyRunning_ = true;
         return;
       case Claim::none:
-        break;  // no name left to claim: run unclaimed
+        break;  // no name left to claim: run without
     }
   }
 }
 
 void SingleInstance::serveCheckers() const {
-  if (lockFiles_ || fds_.empty()) return;
+  if (sockets_.empty()) return;
   std::vector<pollfd> polled;
-  for (const int fd : fds_)
+  for (const int fd : sockets_)
     polled.push_back({fd, POLLIN, 0});
   for (;;) {
     if (::poll(polled.data(), nfds_t(polled.size()), -1) < 0) {

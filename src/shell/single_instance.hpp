@@ -15,19 +15,22 @@ namespace stereo {
 // ours and no one else may write to it. No other user can take or hold those locks, and a copy
 // that is stopped or slow still holds its lock until the process is gone, however it ends.
 //
-// Without such a directory the claim falls back to listening on an abstract-namespace Unix socket
-// (names made of the user id and the scope, 16 tried in turn) that a later copy connects to and
-// checks with SO_PEERCRED. A listener of another user that answers is passed over, but the
-// fallback cannot be made safe against other users: one who holds all 16 names lets our second
-// copy start beside the first (no name is left to claim), and one whose listener under one of our
-// names has a full queue keeps our saver from starting, since a full queue is what our own stopped
-// or busy copy looks like and so counts as running.
+// Every copy also listens on an abstract-namespace Unix socket per scope (names made of the user
+// id and the scope, 16 tried in turn) that a later copy connects to and checks with SO_PEERCRED,
+// so that copies started without that runtime directory, or with another one, still find each
+// other. A listener of another user that answers is passed over, but the sockets cannot be made
+// safe against other users: one who holds all 16 names lets a second copy without lock files start
+// beside the first (no name is left to claim), and one whose listener under one of our names has a
+// full queue keeps a saver without lock files from starting, since a full queue is what our own
+// stopped or busy copy looks like and so counts as running (unanswered() names it). A copy that
+// holds its lock files passes such a listener over.
 class SingleInstance {
  public:
   // The session of this process: the scopes of DISPLAY and WAYLAND_DISPLAY, under
   // XDG_RUNTIME_DIR.
   SingleInstance();
-  // Claims the scopes with lock files in runtimeDir (nullptr: none), or else with the sockets.
+  // Claims the scopes with lock files in runtimeDir (nullptr: none) where it can, and with the
+  // sockets.
   SingleInstance(std::vector<std::string> scopes, const char* runtimeDir);
   ~SingleInstance();
   SingleInstance(const SingleInstance&) = delete;
@@ -35,18 +38,25 @@ class SingleInstance {
 
   // A copy of this user holds one of the scopes; this object then holds nothing.
   bool alreadyRunning() const { return alreadyRunning_; }
-  // The claims are lock files (otherwise sockets, or nothing when there is no scope).
+  // When alreadyRunning() only because a listener under one of our socket names takes no
+  // connection: that name (without the leading zero byte). Our own stopped copy, or another
+  // user's listener: which, cannot be told.
+  const std::string& unanswered() const { return unanswered_; }
+  // The claims include lock files (the sockets are held beside them where they could be had).
   bool usesLockFiles() const { return lockFiles_; }
-  // The lock files or listening sockets held, one per scope claimed.
+  // The lock files and listening sockets held.
   const std::vector<int>& descriptors() const { return fds_; }
-  // The sockets of the fallback only: accepts and drops each checker's connection as it comes,
-  // for ever, so that later copies find an answer rather than a full queue. Run on a thread of its
-  // own; returns at once when there are no sockets.
+  // Listening sockets are held: serveCheckers() has connections to answer.
+  bool holdsSockets() const { return !sockets_.empty(); }
+  // Accepts and drops each checker's connection as it comes, for ever, so that later copies find
+  // an answer rather than a full queue. Run on a thread of its own; returns at once when there
+  // are no sockets.
   void serveCheckers() const;
 
   // DISPLAY (its screen number aside) as the X library connects to it: every form that reaches
-  // local display N is "x:N"; a TCP display is "x" + host + ":N", where localhost, 127.0.0.1 and
-  // ::1 count as local.
+  // local display N is "x:N"; a TCP display is "x" + host + ":N", where a host that is this
+  // machine (localhost, the loopback network, the machine's name or one of its addresses) counts
+  // as local.
   static std::string xScope(const std::string& display);
   // The socket libwayland connects to for WAYLAND_DISPLAY: the runtime directory and the name, or
   // the absolute path, canonical when it exists.
@@ -70,6 +80,8 @@ class SingleInstance {
   bool alreadyRunning_ = false;
   bool lockFiles_ = false;
   std::vector<int> fds_;
+  std::vector<int> sockets_;  // those of fds_ that listen
+  std::string unanswered_;
 };
 
 }  // namespace stereo

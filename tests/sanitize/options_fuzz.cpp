@@ -33,8 +33,18 @@ void checkOne(const std::vector<std::string>& args) {
       broken(args, "a refusal of more than one line");
     return;
   }
-  if (o.help || o.list) return;
-  if (o.out.empty()) broken(args, "accepted without an output file");
+  // These print and end; nothing is drawn.
+  if (o.help || o.list || o.version) return;
+  if (!o.contactSheet.empty()) {
+    // A contact sheet is the one output besides its depth sheet.
+    if (!o.out.empty() || !o.scenes.empty() || !o.framesDir.empty())
+      broken(args, "accepted a contact sheet with --out, --scene or --frames");
+    if (o.reveal == o.contactSheet) broken(args, "accepted one file for both sheets");
+  } else if (o.out.empty()) {
+    broken(args, "accepted without an output file");
+  } else if (o.reveal == o.out) {
+    broken(args, "accepted one file for the picture and its depth");
+  }
   if (o.width < 1 || o.width > 16384 || o.height < 1 || o.height > 16384)
     broken(args, "accepted a size outside 1..16384");
   if (o.ticks < 1 || o.ticks > 100000) broken(args, "accepted ticks outside 1..100000");
@@ -75,10 +85,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
 int main(int argc, char** argv) {
   const long count = argc > 1 ? std::atol(argv[1]) : 200000;
-  const char* const options[] = {"--scene", "--seed",   "--size", "--ticks", "--twips-per-pixel",
-                                 "--out",   "--frames", "--fps",  "--help",  "--list",
-                                 "-h",      "--",       "-",      "",        "--scene=1",
-                                 "--SIZE"};
+  const char* const options[] = {"--scene",
+                                 "--seed",
+                                 "--size",
+                                 "--ticks",
+                                 "--twips-per-pixel",
+                                 "--out",
+                                 "--frames",
+                                 "--fps",
+                                 "--help",
+                                 "--list",
+                                 "-h",
+                                 "--",
+                                 "-",
+                                 "",
+                                 "--scene=1",
+                                 "--SIZE",
+                                 "--version",
+                                 "--reveal",
+                                 "--contact-sheet",
+                                 "--pixel-scale"};
   const std::vector<std::string> values = {
       "",
       "0",

@@ -48,13 +48,13 @@ wait_for() {
   done
 }
 
-# start_xvfb WxH [VAR]: a server of its own (with the arguments in XVFB_ARGS too); exports DISPLAY
-# (or sets VAR) to it.
+# start_xvfb WxH [VAR]: a server of its own (with the arguments in XVFB_ARGS too, after -nolisten
+# tcp so that -listen tcp there wins); exports DISPLAY (or sets VAR) to it.
 start_xvfb() {
   local size=$1 var=${2:-DISPLAY} file
   file=$(mktemp "$tmp/display.XXXX")
   # shellcheck disable=SC2086
-  Xvfb -displayfd 3 -screen 0 "${size}x24" ${XVFB_ARGS:-} -nolisten tcp -noreset 3>"$file" \
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp ${XVFB_ARGS:-} -noreset 3>"$file" \
     2>>"$tmp/xvfb.log" &
   servers+=($!)
   wait_for 10 "Xvfb on a free display" grep -q '^[0-9]' "$file"

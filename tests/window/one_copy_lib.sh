@@ -1,9 +1,10 @@
-# Shared by the one-copy tests, over lib.sh: the two ways the saver claims its display.
+# Shared by the one-copy tests, over lib.sh: the two ways the saver claims its display (lock files
+# with sockets beside them, or sockets alone).
 # Usage from a test: source one_copy_lib.sh SAVER XPROBE [XSTRESS ABSTRACT_SOCKETS].
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 mkdir -m 700 "$tmp/run"
 
-# use_claim "lock files"|sockets: a runtime directory of the user's own, or none (the fallback).
+# use_claim "lock files"|sockets: a runtime directory of the user's own, or none (sockets alone).
 use_claim() {
   claim=$1
   if [ "$claim" = "lock files" ]; then

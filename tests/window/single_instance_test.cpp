@@ -1,8 +1,11 @@
 // The one-copy rule: scopes of a session, lock files no other user can hold, the socket fallback.
 #include "shell/single_instance.hpp"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/socket.h>
@@ -68,7 +71,9 @@ TEST(SingleInstanceScope, EveryFormOfOneXDisplayIsOneScope) {
       {"/tmp/.X11-unix/X7.1", "x:7"},
       {"localhost:7", "x:7"},  // TCP to this machine: the same server
       {"127.0.0.1:7.0", "x:7"},
+      {"127.0.0.2:7", "x:7"},
       {"[::1]:7", "x:7"},
+      {"[::ffff:127.0.0.1]:7", "x:7"},
       {"tcp/localhost:7", "x:7"},
       {":8", "x:8"},
       {"unix:70", "x:70"},
@@ -76,6 +81,7 @@ TEST(SingleInstanceScope, EveryFormOfOneXDisplayIsOneScope) {
       {"OtherHost:7.1", "xotherhost:7"},
       {"tcp/otherhost:7", "xotherhost:7"},
       {"otherhost:8", "xotherhost:8"},
+      {"203.0.113.9:7", "x203.0.113.9:7"},
       {"/tmp/.X11-unix/X07", "x/tmp/.X11-unix/X07"},  // a file of its own, not display 7's
       // What the X library cannot parse keeps its text.
       {":7.", "x?:7."},
@@ -84,6 +90,29 @@ TEST(SingleInstanceScope, EveryFormOfOneXDisplayIsOneScope) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(SingleInstance::xScope(c.display), c.scope) << c.display;
+
+  // This machine by its name and by each address of its interfaces.
+  char host[256] = {};
+  ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+  EXPECT_EQ(SingleInstance::xScope(std::string(host) + ":7"), "x:7") << host;
+  ifaddrs* interfaces = nullptr;
+  ASSERT_EQ(::getifaddrs(&interfaces), 0);
+  for (const ifaddrs* i = interfaces; i; i = i->ifa_next) {
+    const int family = i->ifa_addr ? i->ifa_addr->sa_family : AF_UNSPEC;
+    if (family != AF_INET && family != AF_INET6) continue;
+    char address[INET6_ADDRSTRLEN] = {};
+    const void* raw =
+        family == AF_INET
+            ? static_cast<const void*>(&reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr)
+            : &reinterpret_cast<const sockaddr_in6*>(i->ifa_addr)->sin6_addr;
+    ASSERT_NE(::inet_ntop(family, raw, address, sizeof address), nullptr);
+    // A link-local address needs its interface named, which the X library cannot parse.
+    if (family == AF_INET6 && std::string(address).rfind("fe80:", 0) == 0) continue;
+    const std::string display =
+        family == AF_INET ? std::string(address) + ":7" : "[" + std::string(address) + "]:7";
+    EXPECT_EQ(SingleInstance::xScope(display), "x:7") << display;
+  }
+  ::freeifaddrs(interfaces);
 }
 
 TEST(SingleInstanceScope, AWaylandScopeIsTheSocketAsResolved) {
@@ -154,7 +183,9 @@ TEST(SingleInstanceLock, ASecondClaimIsRefusedUntilTheFirstEnds) {
     const SingleInstance first({s}, dir.c_str());
     ASSERT_FALSE(first.alreadyRunning());
     ASSERT_TRUE(first.usesLockFiles());
-    ASSERT_EQ(first.descriptors().size(), 1u);
+    // The lock file and the socket beside it.
+    ASSERT_EQ(first.descriptors().size(), 2u);
+    EXPECT_TRUE(first.holdsSockets());
     EXPECT_TRUE(fs::is_regular_file(dir.path + "/" + SingleInstance::lockFileName(s)));
     EXPECT_EQ(fs::status(dir.path + "/" + SingleInstance::lockFileName(s)).permissions(),
               fs::perms::owner_read | fs::perms::owner_write);
@@ -204,7 +235,7 @@ TEST(SingleInstanceLock, ASessionWithBothDisplaysExcludesACopyOnEither) {
       const SingleInstance both({x, w}, place);
       ASSERT_FALSE(both.alreadyRunning());
       EXPECT_EQ(both.usesLockFiles(), place != nullptr);
-      EXPECT_EQ(both.descriptors().size(), 2u);
+      EXPECT_EQ(both.descriptors().size(), place ? 4u : 2u);
       EXPECT_TRUE(SingleInstance({x}, place).alreadyRunning());
       EXPECT_TRUE(SingleInstance({w}, place).alreadyRunning());
       EXPECT_TRUE(SingleInstance({w, x}, place).alreadyRunning());
@@ -219,6 +250,26 @@ TEST(SingleInstanceLock, ASessionWithBothDisplaysExcludesACopyOnEither) {
     EXPECT_TRUE(refused.alreadyRunning());
     EXPECT_TRUE(refused.descriptors().empty());
     EXPECT_FALSE(SingleInstance({w}, place).alreadyRunning());
+  }
+}
+
+// Lock files keep out only copies that look in the same directory: copies started without it, or
+// with another private one, find each other by the sockets held beside the lock files.
+TEST(SingleInstanceLock, CopiesWithDifferentRuntimeDirectoriesFindEachOther) {
+  const RuntimeDir a, b;
+  const struct {
+    const char *first, *second;
+  } cases[] = {{a.c_str(), nullptr}, {nullptr, a.c_str()}, {a.c_str(), b.c_str()}};
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string s = scope("dirs") + "." + std::to_string(n++);
+    const SingleInstance first({s}, c.first);
+    ASSERT_FALSE(first.alreadyRunning()) << n;
+    EXPECT_EQ(first.usesLockFiles(), c.first != nullptr) << n;
+    const SingleInstance second({s}, c.second);
+    EXPECT_TRUE(second.alreadyRunning()) << n;
+    EXPECT_TRUE(second.descriptors().empty()) << n;
+    EXPECT_TRUE(second.unanswered().empty()) << n;
   }
 }
 
@@ -273,7 +324,7 @@ TEST(SingleInstanceLock, ClaimsNeverTakeTheStandardDescriptors) {
   {
     const SingleInstance lock({scope("std.lock"), scope("std.lock2")}, dir.c_str());
     const SingleInstance socket({scope("std.socket")}, nullptr);
-    locks = lock.usesLockFiles() && lock.descriptors().size() == 2 && allAboveStandard(lock);
+    locks = lock.usesLockFiles() && lock.descriptors().size() == 4 && allAboveStandard(lock);
     sockets =
         !socket.usesLockFiles() && socket.descriptors().size() == 1 && allAboveStandard(socket);
   }
@@ -319,6 +370,13 @@ TEST(SingleInstanceFallback, AFullQueueCountsAsRunning) {
   const SingleInstance second({s}, nullptr);
   EXPECT_TRUE(second.alreadyRunning());
   EXPECT_TRUE(second.descriptors().empty());
+  // Whose the silent listener is cannot be told: the copy says which name kept it out.
+  EXPECT_EQ(second.unanswered(), SingleInstance::socketName(s, 0));
+  // A copy with lock files passes it over: another user's listener cannot keep that one out.
+  const RuntimeDir dir;
+  const SingleInstance third({s}, dir.c_str());
+  EXPECT_FALSE(third.alreadyRunning());
+  EXPECT_TRUE(third.usesLockFiles());
 }
 
 TEST(SingleInstanceFallback, ABurstOfChecksAllFindTheFirstWhileItServesThem) {

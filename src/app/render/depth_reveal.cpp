@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "app/render/bitmap_font.hpp"
@@ -397,15 +399,35 @@ RepeatMap matchRepeats(const std::uint32_t* pixels, int width, int height, int t
 
   if (threads <= 0) threads = int(std::max(1u, std::thread::hardware_concurrency()));
   threads = std::min(threads, std::max(1, height / 16));
+  // Every thread is joined before anything is thrown on: a running std::thread destroyed would
+  // end the program. Where no more threads can be had (an address-space or process limit), this
+  // one matches the stripes left, to the same result.
   std::vector<std::thread> pool;
+  pool.reserve(std::size_t(threads));
+  std::vector<std::exception_ptr> failures(std::size_t(threads) + 1);
+  const auto stripe = [&](int y0, int y1, std::exception_ptr& failure) {
+    try {
+      matchStripe(kinds, pairs, width, height, s, y0, y1, map.distance.data());
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  };
+  int rest = height;
   for (int t = 0; t < threads; ++t) {
     const int y0 = int(std::int64_t(height) * t / threads);
     const int y1 = int(std::int64_t(height) * (t + 1) / threads);
-    pool.emplace_back(matchStripe, std::cref(kinds), std::cref(pairs), width, height, std::cref(s),
-                      y0, y1, map.distance.data());
+    try {
+      pool.emplace_back(stripe, y0, y1, std::ref(failures[std::size_t(t)]));
+    } catch (const std::system_error&) {
+      rest = y0;
+      break;
+    }
   }
+  if (rest < height) stripe(rest, height, failures.back());
   for (std::thread& th : pool)
     th.join();
+  for (const std::exception_ptr& failure : failures)
+    if (failure) std::rethrow_exception(failure);
   matchHorizontalRuns(pixels, width, height, s, map.distance.data());
   return map;
 }

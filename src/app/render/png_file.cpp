@@ -74,11 +74,25 @@ void onSignal(int signal) {
   std::raise(signal);
 }
 
+// A signal ignored by whoever started the program (nohup, a shell's background job) stays so.
+void removeTemporariesOn(int signal) {
+  struct sigaction was {};
+  if (sigaction(signal, nullptr, &was) == 0 && was.sa_handler == SIG_IGN) return;
+  std::signal(signal, onSignal);
+}
+
 }  // namespace
 
 void PngFile::removeTemporariesOnSignals() {
-  for (const int s : {SIGINT, SIGTERM, SIGHUP})
-    std::signal(s, onSignal);
+  // The faults (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS) keep the handlers of the
+  // sanitizers and debuggers; SIGABRT is here, so that a std::terminate leaves nothing behind
+  // either. SIGPIPE is ignored by then (ignoreBrokenPipes).
+  for (const int s : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                      SIGPROF, SIGXCPU, SIGIO, SIGPWR, SIGABRT})
+    removeTemporariesOn(s);
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s)
+    removeTemporariesOn(s);
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 PngFile::PngFile(std::string path) : path_(std::move(path)) {

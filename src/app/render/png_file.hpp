@@ -29,8 +29,11 @@ class PngFile {
   // The same for colour values that lie row by row in memory.
   bool commit(const std::uint32_t* pixels, int width, int height);
 
-  // From now on SIGINT, SIGTERM and SIGHUP remove every temporary file still open before they
-  // end the program as they would have.
+  // From now on every signal that would end the program (SIGINT, SIGTERM, SIGHUP, SIGUSR1,
+  // SIGALRM, SIGXCPU, SIGABRT and the others, but the faults) removes every temporary file still
+  // open before it ends the program as it would have; one ignored when the program started stays
+  // ignored. SIGXFSZ is ignored instead, so that a picture over the file size limit is a write
+  // that fails, reported and cleaned up as a full disk is.
   static void removeTemporariesOnSignals();
 
  private:

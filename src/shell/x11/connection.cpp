@@ -4,8 +4,11 @@
 #include <X11/Xatom.h>
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/Xrandr.h>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -23,11 +26,40 @@ int onConnectionLost(Display*) {
   _exit(1);
 }
 
+// The X library writes a server's reason for refusing the connection straight to descriptor 2,
+// raw (line breaks, escape codes and all) and before any word of ours. Caught here instead, for
+// the program to quote once in its own line; anything else said there goes on to stderr.
+Display* openCatchingRefusal(std::string& refusal) {
+  refusal.clear();
+  const int caught = memfd_create("x-refusal", MFD_CLOEXEC);
+  const int saved = caught >= 0 ? fcntl(2, F_DUPFD_CLOEXEC, 3) : -1;
+  if (saved < 0 || dup2(caught, 2) < 0) {
+    if (saved >= 0) close(saved);
+    if (caught >= 0) close(caught);
+    return XOpenDisplay(nullptr);
+  }
+  Display* d = XOpenDisplay(nullptr);
+  dup2(saved, 2);
+  close(saved);
+  char text[4096];
+  const ssize_t n = pread(caught, text, sizeof text, 0);
+  close(caught);
+  std::string said(text, std::size_t(n > 0 ? n : 0));
+  if (d) {
+    if (!said.empty()) (void)!write(2, said.data(), said.size());
+  } else {
+    while (!said.empty() && std::isspace(static_cast<unsigned char>(said.back())))
+      said.pop_back();
+    refusal = said;
+  }
+  return d;
+}
+
 }  // namespace
 
 std::unique_ptr<X11Connection> X11Connection::open(const char* program) {
   programName = program;
-  Display* d = XOpenDisplay(nullptr);
+  Display* d = openCatchingRefusal(refusal_);
   if (!d) return nullptr;
   XSetErrorHandler(onError);
   XSetIOErrorHandler(onConnectionLost);

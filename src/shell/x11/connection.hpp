@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 
 #include <memory>
+#include <string>
 
 namespace stereo {
 
@@ -14,6 +15,9 @@ class X11Connection {
   // connection (the server gone, or the client killed with xkill) ends the program with status 1
   // and one line on stderr that begins with `program`.
   static std::unique_ptr<X11Connection> open(const char* program);
+  // Why the last open() failed in the server's own words, as it sent them (not made printable),
+  // or empty when no server refused.
+  static const std::string& refusal() { return refusal_; }
   ~X11Connection();
   X11Connection(const X11Connection&) = delete;
   X11Connection& operator=(const X11Connection&) = delete;
@@ -61,6 +65,7 @@ class X11Connection {
   // went away as the program ended) are no reason to die, as the X library would by default.
   static inline int errors_ = 0;
   static inline XID watched_ = 0;
+  static inline std::string refusal_;
 };
 
 }  // namespace stereo
