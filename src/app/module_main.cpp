@@ -9,8 +9,8 @@
 
 #include "app/command_line.hpp"
 #include "app/module_options.hpp"
-#include "app/printable.hpp"
 #include "app/standard_streams.hpp"
+#include "shell/printable.hpp"
 #include "shell/x11/module_window.hpp"
 
 namespace {
