@@ -160,8 +160,11 @@ start_saver() {
   spawn "$tmp/bin/stereosaver" --seed 7 "$@" >>"$tmp/saver.out" 2>>"$tmp/saver.err"
   saver_pid=$!
   background+=("$saver_pid")
-  wait_for 5 "the saver's toplevel" has_toplevel
+  wait_for 5 "the saver over the whole screen" saver_up
 }
+# saver_up: no background shows anywhere (the saver's surfaces are layers, which sway's tree does
+# not list: what is on screen says they are up).
+saver_up() { shot "$tmp/shots/up.png" && pixels "$tmp/shots/up.png" 1 | grep -q ' background 0 '; }
 has_toplevel() { as_user swaymsg -t get_tree | grep -q '"name": "Form1"'; }
 # same_as OUTPUT W H SEED [RENDERER OPTIONS...]: a screenshot of the output (the cursor drawn in
 # where there is one) is the renderer's scene 3 at WxH from SEED, with those options.
