@@ -114,16 +114,19 @@ socket_up() {  # socket_up GLOB: a socket by that name exists in the session's r
 }
 
 # start_sway [xwayland]: a headless sway with one 1280x720 output (SWAY_MODE overrides) and a
-# plain background; exports WAYLAND_DISPLAY and SWAYSOCK. Xwayland only when asked for, started
+# plain background (none with SWAY_BACKGROUND=none: swaybg's surface would cover a wallpaper's);
+# exports WAYLAND_DISPLAY and SWAYSOCK. Xwayland only when asked for, started
 # at once, its display exported as DISPLAY; lines in SWAY_EXTRA are added to the configuration.
 start_sway() {
   local xwayland=disable
   [ "${1:-}" = xwayland ] && xwayland=force
   # What a sway killed earlier in the test left behind.
   rm -f "$tmp/run/"wayland-* "$tmp/run/"sway-ipc.*
+  local background="output * bg #$bg solid_color"
+  [ "${SWAY_BACKGROUND:-}" = none ] && background=""
   cat >"$tmp/sway.cfg" <<CFG
 xwayland $xwayland
-output * bg #$bg solid_color
+$background
 output * resolution ${SWAY_MODE:-1280x720}
 ${SWAY_EXTRA:-}
 CFG
@@ -139,7 +142,7 @@ CFG
   export WAYLAND_DISPLAY SWAYSOCK
   wait_for 10 "sway answering" sway_cmd -t get_outputs
   # The background is up before anything is measured against it.
-  wait_for 10 "sway's background" shows_background
+  [ -n "$background" ] && wait_for 10 "sway's background" shows_background
   if [ "$xwayland" = force ]; then
     # Xwayland's display is whichever number was free: what sway gives the programs it starts.
     # It lets in only its own user: X clients of the test run with as_user.
@@ -193,7 +196,11 @@ expect_same() {
 start_nested_sway() {
   outer_display=$WAYLAND_DISPLAY
   outer_sock=$SWAYSOCK
-  printf 'xwayland disable\noutput * bg #%s solid_color\n' "$bg" >"$tmp/inner.cfg"
+  if [ "${SWAY_BACKGROUND:-}" = none ]; then
+    printf 'xwayland disable\n' >"$tmp/inner.cfg"
+  else
+    printf 'xwayland disable\noutput * bg #%s solid_color\n' "$bg" >"$tmp/inner.cfg"
+  fi
   chmod 644 "$tmp/inner.cfg"
   spawn env WLR_BACKENDS=wayland WLR_WL_OUTPUTS="$1" WLR_RENDERER=pixman \
     WLR_LIBINPUT_NO_DEVICES=1 sway -c "$tmp/inner.cfg" >"$tmp/inner.log" 2>&1
@@ -210,7 +217,7 @@ start_nested_sway() {
   done
   export WAYLAND_DISPLAY SWAYSOCK
   wait_for 10 "the inner sway answering" sway_cmd -t get_outputs
-  wait_for 10 "the inner sway's background" shows_background
+  [ "${SWAY_BACKGROUND:-}" = none ] || wait_for 10 "the inner sway's background" shows_background
 }
 
 # unplug_nested NAME: the outer sway closes the window that is the inner sway's output NAME.
