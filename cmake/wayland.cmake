@@ -36,6 +36,13 @@ wayland_protocol(xdg-shell ${XDG_SHELL_XML})
 wayland_protocol(viewporter ${WAYLAND_PROTOCOLS_DIR}/stable/viewporter/viewporter.xml)
 wayland_protocol(fractional-scale-v1
   ${WAYLAND_PROTOCOLS_DIR}/staging/fractional-scale/fractional-scale-v1.xml)
+# Layer surfaces, above every panel (and below every window, for a wallpaper), where the
+# compositor offers them; its XML is not packaged, so it comes with the sources.
+wayland_protocol(wlr-layer-shell-unstable-v1
+  ${CMAKE_SOURCE_DIR}/protocols/wlr-layer-shell-unstable-v1.xml)
+# The pointer's own moves, for a first report that comes with no earlier position.
+wayland_protocol(relative-pointer-unstable-v1
+  ${WAYLAND_PROTOCOLS_DIR}/unstable/relative-pointer/relative-pointer-unstable-v1.xml)
 
 # The protocols' glue, apart from the Wayland part so that its sanitized copy shares it; only the
 # Wayland part sees the generated headers.

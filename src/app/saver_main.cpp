@@ -1,9 +1,11 @@
-// stereosaver: the full-screen saver. A second copy exits at once.
+// stereosaver: the full-screen saver (a second copy exits at once), or with --wallpaper the same
+// pictures as a Wayland desktop's wallpaper.
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,19 +53,31 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  const stereo::SingleInstance instance;
-  if (instance.alreadyRunning()) {
-    // A saver that silently never starts is the worst outcome: say why, once.
-    if (!instance.unanswered().empty()) {
-      std::fprintf(stderr,
-                   "stereosaver: not starting: the one-copy socket @%s takes no connection (a "
-                   "stopped copy, or another user holding the name)\n",
-                   stereo::printable(instance.unanswered()).c_str());
-    }
-    return 0;
+  // A wallpaper is a layer of the Wayland desktop and nothing else.
+  if (options.wallpaper && !(waylandDisplay && *waylandDisplay)) {
+    std::fputs("stereosaver: --wallpaper needs a Wayland compositor (WAYLAND_DISPLAY is not set)\n",
+               stderr);
+    return 1;
   }
-  // Later copies connect to the sockets held: they need answering.
-  if (instance.holdsSockets()) std::thread([&instance] { instance.serveCheckers(); }).detach();
+
+  // A wallpaper keeps no one out, and is kept out by no one: a saver over it, or another
+  // wallpaper (each then draws its own), is the user's choice.
+  std::optional<stereo::SingleInstance> instance;
+  if (!options.wallpaper) {
+    instance.emplace();
+    if (instance->alreadyRunning()) {
+      // A saver that silently never starts is the worst outcome: say why, once.
+      if (!instance->unanswered().empty()) {
+        std::fprintf(stderr,
+                     "stereosaver: not starting: the one-copy socket @%s takes no connection (a "
+                     "stopped copy, or another user holding the name)\n",
+                     stereo::printable(instance->unanswered()).c_str());
+      }
+      return 0;
+    }
+    // Later copies connect to the sockets held: they need answering.
+    if (instance->holdsSockets()) std::thread([&instance] { instance->serveCheckers(); }).detach();
+  }
 
   stereo::PictureOptions pictures;
   pictures.scenes = options.scenes;
@@ -85,11 +99,14 @@ int main(int argc, char** argv) {
   const std::string asked = driver ? driver : "";
   const bool x11Only = asked == "x11", waylandOnly = asked == "wayland";
   std::string reason;
+  const stereo::wayland::Form1Options wayland{pictures, layout, options.wallpaper};
+  if (options.wallpaper) {
+    if (auto form1 = stereo::wayland::Form1::open(wayland, reason)) form1->run();
+    std::fprintf(stderr, "stereosaver: no wallpaper (%s)\n", reason.c_str());
+    return 1;
+  }
   if (!x11Only && ((waylandDisplay && *waylandDisplay) || waylandOnly)) {
-    stereo::wayland::Form1Options form;
-    form.pictures = pictures;
-    form.layout = layout;
-    if (auto form1 = stereo::wayland::Form1::open(form, reason)) form1->run();
+    if (auto form1 = stereo::wayland::Form1::open(wayland, reason)) form1->run();
   }
   if (!waylandOnly && xDisplay && *xDisplay) {
     if (auto connection = stereo::X11Connection::open("stereosaver")) {

@@ -9,7 +9,7 @@ namespace stereo {
 
 const char* const kSaverUsage =
     "usage: stereosaver [--scene LIST] [--period-mm MM] [--dpi N] [--pixel-scale N|auto]\n"
-    "                   [--seed S]\n"
+    "                   [--seed S] [--wallpaper]\n"
     "       stereosaver --help | --version\n"
     "\n"
     "Covers every monitor with random-dot stereograms, a new one every few seconds, drawn\n"
@@ -38,15 +38,21 @@ const char* const kSaverUsage =
     "                S + 1000 p + k - 1, as stereosaver-render --seed draws tick k from S\n"
     "                (picture 0 is the first monitor's); 0, the default, seeds every tick\n"
     "                from the clock. STEREOSAVER_SEED=S in the environment does the same\n"
+    "  --wallpaper   on Wayland, under every window instead of over everything: the same\n"
+    "                pictures on every output's background, the cursor left as it is, no\n"
+    "                end on input and no one-copy rule; SIGTERM or SIGINT ends it, or the\n"
+    "                compositor quitting, with status 0. It needs a compositor with the\n"
+    "                layer shell (sway, KDE Plasma and other wlroots compositors); it also\n"
+    "                serves as a lock screen's background (swaylock-plugin --command)\n"
     "  --help        print this text\n"
     "  --version     print the version\n";
 
 namespace {
 
 constexpr KnownOption kOptions[] = {
-    {"--scene", true},   {"--period-mm", true},      {"--dpi", true},
-    {"--seed", true},    {"--pixel-scale", true},    {"--help", false, true},
-    {"-h", false, true}, {"--version", false, true},
+    {"--scene", true},       {"--period-mm", true},   {"--dpi", true},
+    {"--seed", true},        {"--pixel-scale", true}, {"--wallpaper", false},
+    {"--help", false, true}, {"-h", false, true},     {"--version", false, true},
 };
 
 }  // namespace
@@ -61,6 +67,8 @@ std::string parseSaverOptions(const std::vector<std::string>& args, SaverOptions
       o.help = true;
     } else if (opt == "--version") {
       o.version = true;
+    } else if (opt == "--wallpaper") {
+      o.wallpaper = true;
     } else if (opt == "--scene") {
       if (std::string refusal = parseSceneList(use.value, o.scenes); !refusal.empty())
         return refusal;

@@ -18,7 +18,8 @@ wait_for 3 "a cursor in grim -c's picture of the background" cursor_drawn
 start_probe --stand
 wait_outputs 1
 grep -q '^output [0-9]* HEADLESS-1 1280x720 ' "$tmp/probe.out" || fail "outputs: $(cat "$tmp/probe.out")"
-as_user swaymsg -t get_tree | grep -q '"name": "Form1"' || fail "no toplevel titled Form1"
+# A layer surface where sway offers them: no toplevel in sway's tree.
+has_toplevel && fail "a toplevel, not a layer surface: $(as_user swaymsg -t get_tree | grep -c Form1)"
 cursor_set 650 370
 black_no_cursor() {
   shot "$tmp/shots/stand.png" -c && pixels "$tmp/shots/stand.png" 1 | grep -q ' background 0 lit 0 '
@@ -32,5 +33,14 @@ start_probe
 wait_outputs 1
 wait_for 2 "dots over the whole output" shot_covered "$tmp/shots/dots.png"
 echo "covers: $(pixels "$tmp/shots/dots.png" 8)"
+[ ! -s "$tmp/probe.err" ] || fail "wlprobe wrote: $(cat "$tmp/probe.err")"
+kill "$probe_pid"
+wait "$probe_pid" 2>/dev/null
+
+# As compositors without layers have it: a fullscreen toplevel titled Form1, covered as well.
+start_probe --toplevel
+wait_outputs 1
+has_toplevel || fail "no toplevel titled Form1"
+wait_for 2 "dots over the whole output from a toplevel" shot_covered "$tmp/shots/top.png"
 [ ! -s "$tmp/probe.err" ] || fail "wlprobe wrote: $(cat "$tmp/probe.err")"
 echo "wayland_covers: ok"

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# A key, a click, a pointer jump and a close each end wlprobe with status 0; pointer moves in
-# steps under the limit do not, however far they go in all.
+# A key, a click, a pointer jump and a close (of the toplevels that compositors without layers
+# get) each end wlprobe with status 0; pointer moves in steps under the limit do not, however far
+# they go in all.
 source "$(dirname "$0")/lib.sh"
 start_sway
 start_pointer
 for how in key click jump close; do
   cursor_set 100 100
-  start_probe
+  if [ "$how" = close ]; then start_probe --toplevel; else start_probe; fi
   wait_outputs 1
   case $how in
     key) echo "key to exit: $(key "$probe_pid") ms" ;;

@@ -114,16 +114,19 @@ socket_up() {  # socket_up GLOB: a socket by that name exists in the session's r
 }
 
 # start_sway [xwayland]: a headless sway with one 1280x720 output (SWAY_MODE overrides) and a
-# plain background; exports WAYLAND_DISPLAY and SWAYSOCK. Xwayland only when asked for, started
+# plain background (none with SWAY_BACKGROUND=none: swaybg's surface would cover a wallpaper's);
+# exports WAYLAND_DISPLAY and SWAYSOCK. Xwayland only when asked for, started
 # at once, its display exported as DISPLAY; lines in SWAY_EXTRA are added to the configuration.
 start_sway() {
   local xwayland=disable
   [ "${1:-}" = xwayland ] && xwayland=force
   # What a sway killed earlier in the test left behind.
   rm -f "$tmp/run/"wayland-* "$tmp/run/"sway-ipc.*
+  local background="output * bg #$bg solid_color"
+  [ "${SWAY_BACKGROUND:-}" = none ] && background=""
   cat >"$tmp/sway.cfg" <<CFG
 xwayland $xwayland
-output * bg #$bg solid_color
+$background
 output * resolution ${SWAY_MODE:-1280x720}
 ${SWAY_EXTRA:-}
 CFG
@@ -139,7 +142,7 @@ CFG
   export WAYLAND_DISPLAY SWAYSOCK
   wait_for 10 "sway answering" sway_cmd -t get_outputs
   # The background is up before anything is measured against it.
-  wait_for 10 "sway's background" shows_background
+  [ -n "$background" ] && wait_for 10 "sway's background" shows_background
   if [ "$xwayland" = force ]; then
     # Xwayland's display is whichever number was free: what sway gives the programs it starts.
     # It lets in only its own user: X clients of the test run with as_user.
@@ -160,8 +163,11 @@ start_saver() {
   spawn "$tmp/bin/stereosaver" --seed 7 "$@" >>"$tmp/saver.out" 2>>"$tmp/saver.err"
   saver_pid=$!
   background+=("$saver_pid")
-  wait_for 5 "the saver's toplevel" has_toplevel
+  wait_for 5 "the saver over the whole screen" saver_up
 }
+# saver_up: no background shows anywhere (the saver's surfaces are layers, which sway's tree does
+# not list: what is on screen says they are up).
+saver_up() { shot "$tmp/shots/up.png" && pixels "$tmp/shots/up.png" 1 | grep -q ' background 0 '; }
 has_toplevel() { as_user swaymsg -t get_tree | grep -q '"name": "Form1"'; }
 # same_as OUTPUT W H SEED [RENDERER OPTIONS...]: a screenshot of the output (the cursor drawn in
 # where there is one) is the renderer's scene 3 at WxH from SEED, with those options.
@@ -190,7 +196,11 @@ expect_same() {
 start_nested_sway() {
   outer_display=$WAYLAND_DISPLAY
   outer_sock=$SWAYSOCK
-  printf 'xwayland disable\noutput * bg #%s solid_color\n' "$bg" >"$tmp/inner.cfg"
+  if [ "${SWAY_BACKGROUND:-}" = none ]; then
+    printf 'xwayland disable\n' >"$tmp/inner.cfg"
+  else
+    printf 'xwayland disable\noutput * bg #%s solid_color\n' "$bg" >"$tmp/inner.cfg"
+  fi
   chmod 644 "$tmp/inner.cfg"
   spawn env WLR_BACKENDS=wayland WLR_WL_OUTPUTS="$1" WLR_RENDERER=pixman \
     WLR_LIBINPUT_NO_DEVICES=1 sway -c "$tmp/inner.cfg" >"$tmp/inner.log" 2>&1
@@ -207,7 +217,7 @@ start_nested_sway() {
   done
   export WAYLAND_DISPLAY SWAYSOCK
   wait_for 10 "the inner sway answering" sway_cmd -t get_outputs
-  wait_for 10 "the inner sway's background" shows_background
+  [ "${SWAY_BACKGROUND:-}" = none ] || wait_for 10 "the inner sway's background" shows_background
 }
 
 # unplug_nested NAME: the outer sway closes the window that is the inner sway's output NAME.

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The saver itself under headless sway, natively on Wayland: its picture appears and grows, covers
 # the output with no cursor on it, and is pixel for pixel what the renderer draws at the output's
-# size from its seed. A key, a click, a pointer jump and a close each end it with status 0; small
-# moves do not. A keyboard appearing and going fifty times does not hurt it. A second output gets a
+# size from its seed. A key, a click, a pointer jump (also the first move from rest) each end it
+# with status 0; small moves do not (a close of a toplevel is wlprobe's, in ends.sh: here the
+# saver is a layer surface, which has none). A keyboard appearing and going fifty times does not hurt it. A second output gets a
 # picture of its own, a key with the pointer on either ends the saver, and a resized output is
 # followed at its new size within a second.
 source "$(dirname "$0")/lib.sh"
@@ -28,7 +29,7 @@ echo "the picture grew to the renderer's, no cursor over it: $(cat "$tmp/same")"
 echo "key to exit: $(key "$saver_pid") ms"
 expect_exit "$saver_pid" 3 "a key"
 
-for how in click jump close; do
+for how in click jump rest; do
   cursor_set 100 100
   start_saver --scene 1
   case $how in
@@ -42,7 +43,7 @@ for how in click jump close; do
       ended "$saver_pid" && fail "small moves ended the saver"
       cursor_set 600 100
       ;;
-    close) close_probe ;;
+    rest) cursor_set 600 100 ;;
   esac
   expect_exit "$saver_pid" 3 "$how"
   echo "$how: ended with status 0"

@@ -10,10 +10,10 @@ source "$(dirname "$0")/lib.sh"
 
 # find_saver: the saver swayidle started (it starts commands in a process of their own, not a child
 # of its), the one in this test's directory, not another test's; its pid in $saver_pid, once it
-# has a toplevel in sway's tree.
+# covers the output.
 find_saver() {
   saver_pid=$(pgrep -f "^$tmp/bin/stereosaver " | head -n1)
-  [ -n "$saver_pid" ] && as_user swaymsg -t get_tree | grep -q '"name": "Form1"'
+  [ -n "$saver_pid" ] && saver_up
 }
 same_as() {
   shot "$tmp/shots/same.png" -c &&

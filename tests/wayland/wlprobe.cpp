@@ -21,18 +21,19 @@ using stereo::WaylandSession;
 constexpr double kJumpLimitSquared = 100000;
 
 struct Options {
-  int dots = 32;       // dots per output per frame
-  int size = 4;        // a dot's side in pixels
-  double fps = 60;     // frames per second asked for
-  double measure = 0;  // seconds to run and report figures; 0 runs until input ends it
-  bool stand = false;  // draw nothing after the first black frame
-  double repaint = 0;  // seconds between whole-output damages (0: never), as the saver's ticks
+  int dots = 32;          // dots per output per frame
+  int size = 4;           // a dot's side in pixels
+  double fps = 60;        // frames per second asked for
+  double measure = 0;     // seconds to run and report figures; 0 runs until input ends it
+  bool stand = false;     // draw nothing after the first black frame
+  double repaint = 0;     // seconds between whole-output damages (0: never), as the saver's ticks
+  bool toplevel = false;  // fullscreen toplevels also where the compositor offers layers
 };
 
 [[noreturn]] void usage(const char* why) {
   std::fprintf(stderr,
                "wlprobe: %s\nusage: wlprobe [--dots N] [--size PIXELS] [--fps F] "
-               "[--measure SECONDS] [--stand] [--repaint SECONDS]\n",
+               "[--measure SECONDS] [--stand] [--repaint SECONDS] [--toplevel]\n",
                why);
   std::exit(2);
 }
@@ -43,6 +44,10 @@ Options parse(int argc, char** argv) {
     const std::string a = argv[i];
     if (a == "--stand") {
       o.stand = true;
+      continue;
+    }
+    if (a == "--toplevel") {
+      o.toplevel = true;
       continue;
     }
     if (i + 1 >= argc) usage(("no value after " + a).c_str());
@@ -178,7 +183,8 @@ int main(int argc, char** argv) {
   const Options o = parse(argc, argv);
   Probe probe;
   std::string reason;
-  auto session = WaylandSession::open(probe, reason);
+  auto session = WaylandSession::open(
+      probe, reason, o.toplevel ? stereo::WaylandRole::toplevel : stereo::WaylandRole::saver);
   if (!session) {
     std::fprintf(stderr, "wlprobe: %s\n", reason.c_str());
     return 1;

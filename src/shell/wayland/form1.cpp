@@ -25,14 +25,15 @@ constexpr std::int64_t kWholeFor = 3'000'000'000;
 
 std::unique_ptr<Form1> Form1::open(const Form1Options& options, std::string& reason) {
   std::unique_ptr<Form1> form(new Form1(options));
-  form->session_ = WaylandSession::open(*form, reason);
+  form->session_ = WaylandSession::open(
+      *form, reason, options.wallpaper ? WaylandRole::wallpaper : WaylandRole::saver);
   if (!form->session_) return nullptr;
   form->layOut();
   return form;
 }
 
 Form1::Form1(const Form1Options& options)
-    : clock_(*this, options.pictures), layout_(options.layout) {}
+    : clock_(*this, options.pictures), layout_(options.layout), wallpaper_(options.wallpaper) {}
 
 Form1::~Form1() {
   clock_.setLayout({});
@@ -231,6 +232,7 @@ void Form1::endProgram() {
 }
 
 void Form1::lost() {
+  if (wallpaper_ && session_->compositorGone()) _exit(0);
   std::fprintf(stderr, "stereosaver: %s\n", session_->error().c_str());
   _exit(1);
 }

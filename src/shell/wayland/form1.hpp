@@ -20,6 +20,9 @@ namespace stereo::wayland {
 struct Form1Options {
   PictureOptions pictures;
   LayoutOptions layout;
+  // Under every window instead of over everything: no input, no cursor rules, and the
+  // compositor going is an end like any other.
+  bool wallpaper = false;
 };
 
 class Form1 final : public FrameClock::Screen, public WaylandEvents {
@@ -55,7 +58,9 @@ class Form1 final : public FrameClock::Screen, public WaylandEvents {
   void pointerEntered(std::size_t output, double x, double y) override;
   void pointerMoved(std::size_t output, double x, double y) override;
   void pointerLeft(std::size_t) override {}
-  void closeRequested() override { endProgram(); }
+  void closeRequested() override {
+    if (!wallpaper_) endProgram();
+  }
 
   // The pictures for the outputs as they are now.
   void layOut();
@@ -67,7 +72,8 @@ class Form1 final : public FrameClock::Screen, public WaylandEvents {
   // Every exit rule ends here: the program ends at once with status 0, and with the connection
   // the compositor takes our surfaces away.
   [[noreturn]] void endProgram();
-  // The compositor went away or refused a request: status 1 and one line.
+  // The compositor went away or refused a request: status 1 and one line (a wallpaper whose
+  // compositor quit ends with status 0, as the session does).
   [[noreturn]] void lost();
 
   std::unique_ptr<WaylandSession> session_;
@@ -75,6 +81,7 @@ class Form1 final : public FrameClock::Screen, public WaylandEvents {
   ColourLut lut_{PixelLayout{16, 8, 0, 0}};
   FrameClock clock_;
   LayoutOptions layout_;
+  bool wallpaper_;
   std::uint64_t laidOut_ = 0;  // the session's layout counter the pictures follow
   bool layoutStale_ = true;
   // Per output index, as the layout last found the outputs: its canvas, and until when it is

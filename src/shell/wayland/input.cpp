@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "relative-pointer-unstable-v1-client-protocol.h"
 #include "shell/wayland/session.hpp"
 
 namespace stereo {
@@ -49,6 +50,14 @@ void WaylandSeat::onCapabilities(void* data, wl_seat*, std::uint32_t caps) {
         onFrame,        onAxisSource,   onAxisStop, onAxisDiscrete, onAxisValue120,
     };
     wl_pointer_add_listener(self->pointer_, &listener, self);
+    const WaylandGlobals& g = self->session_.globals_;
+    // Without frames a motion cannot be told to go with a move of the pointer's own.
+    if (g.relativePointer && self->version_ >= 5) {
+      self->relative_ =
+          zwp_relative_pointer_manager_v1_get_relative_pointer(g.relativePointer, self->pointer_);
+      static const zwp_relative_pointer_v1_listener relativeListener{onRelativeMotion};
+      zwp_relative_pointer_v1_add_listener(self->relative_, &relativeListener, self);
+    }
   } else if (!pointer && self->pointer_) {
     self->releasePointer();
   }
@@ -68,6 +77,8 @@ void WaylandSeat::releaseKeyboard() {
 
 void WaylandSeat::releasePointer() {
   if (!pointer_) return;
+  if (relative_) zwp_relative_pointer_v1_destroy(relative_);
+  relative_ = nullptr;
   if (version_ >= 3) {
     wl_pointer_release(pointer_);
   } else {
@@ -106,6 +117,9 @@ void WaylandSeat::onPointerEnter(void* data, wl_pointer* pointer, std::uint32_t 
   wl_pointer_set_cursor(pointer, serial, nullptr, 0, 0);
   self->pointerFocus_ = surface;
   self->enterSerial_ = serial;
+  self->sinceEnter_ = true;
+  self->frameMotion_ = self->frameRelative_ = false;
+  self->relativeX_ = self->relativeY_ = 0;
   self->reportPosition(Report::entered, x, y);
 }
 
@@ -123,15 +137,51 @@ void WaylandSeat::onPointerLeave(void* data, wl_pointer*, std::uint32_t, wl_surf
 }
 
 void WaylandSeat::onMotion(void* data, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fixed_t y) {
-  static_cast<WaylandSeat*>(data)->reportPosition(Report::moved, x, y);
+  auto* self = static_cast<WaylandSeat*>(data);
+  if (self->version_ < 5) {
+    self->reportPosition(Report::moved, x, y);
+    return;
+  }
+  // Reported with the frame, which also carries the pointer's own move.
+  self->frameMotion_ = true;
+  self->motionX_ = x;
+  self->motionY_ = y;
 }
 
-void WaylandSeat::reportPosition(Report report, wl_fixed_t x, wl_fixed_t y) {
+void WaylandSeat::onRelativeMotion(void* data, zwp_relative_pointer_v1*, std::uint32_t,
+                                   std::uint32_t, wl_fixed_t dx, wl_fixed_t dy, wl_fixed_t,
+                                   wl_fixed_t) {
+  auto* self = static_cast<WaylandSeat*>(data);
+  self->frameRelative_ = true;
+  self->relativeX_ += wl_fixed_to_double(dx);
+  self->relativeY_ += wl_fixed_to_double(dy);
+}
+
+void WaylandSeat::onFrame(void* data, wl_pointer*) {
+  auto* self = static_cast<WaylandSeat*>(data);
+  if (self->frameMotion_) {
+    // Some compositors (mutter) send no enter to a surface that appears under a resting pointer:
+    // it comes with the pointer's first move, at the spot that move ended on, so that the move
+    // itself is never seen and a flick from rest would not count. The first motion after an
+    // enter, where the pointer's own move comes with it, is reported from the spot it started
+    // from first. That is the device's move as the compositor made it, no longer: a small move
+    // stays small, and where the enter's position was true (wlroots, KWin) it is that spot.
+    const bool from = self->sinceEnter_ && self->frameRelative_;
+    self->reportPosition(Report::moved, self->motionX_, self->motionY_, from ? self->relativeX_ : 0,
+                         from ? self->relativeY_ : 0);
+    self->sinceEnter_ = false;
+  }
+  self->frameMotion_ = self->frameRelative_ = false;
+  self->relativeX_ = self->relativeY_ = 0;
+}
+
+void WaylandSeat::reportPosition(Report report, wl_fixed_t x, wl_fixed_t y, double dx, double dy) {
   std::size_t index = 0;
   double scale = 1;
   // A surface destroyed since (an output that went) comes as null; one not ours is not found.
   if (!pointerFocus_ || !session_.locate(pointerFocus_, index, scale)) return;
   const double bx = wl_fixed_to_double(x) * scale, by = wl_fixed_to_double(y) * scale;
+  if (dx != 0 || dy != 0) session_.events_.pointerMoved(index, bx - dx * scale, by - dy * scale);
   if (report == Report::entered) {
     session_.events_.pointerEntered(index, bx, by);
   } else {
@@ -146,7 +196,6 @@ void WaylandSeat::onButton(void* data, wl_pointer*, std::uint32_t, std::uint32_t
 }
 
 void WaylandSeat::onAxis(void*, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t) {}
-void WaylandSeat::onFrame(void*, wl_pointer*) {}
 void WaylandSeat::onAxisSource(void*, wl_pointer*, std::uint32_t) {}
 void WaylandSeat::onAxisStop(void*, wl_pointer*, std::uint32_t, std::uint32_t) {}
 void WaylandSeat::onAxisDiscrete(void*, wl_pointer*, std::uint32_t, std::int32_t) {}

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+struct zwp_relative_pointer_v1;
+
 namespace stereo {
 
 class WaylandSession;
@@ -56,11 +58,15 @@ class WaylandSeat {
   static void onAxisDiscrete(void* data, wl_pointer*, std::uint32_t axis, std::int32_t discrete);
   static void onAxisValue120(void* data, wl_pointer*, std::uint32_t axis, std::int32_t value);
 
+  static void onRelativeMotion(void* data, zwp_relative_pointer_v1*, std::uint32_t timeHigh,
+                               std::uint32_t timeLow, wl_fixed_t dx, wl_fixed_t dy,
+                               wl_fixed_t dxRaw, wl_fixed_t dyRaw);
+
   void releaseKeyboard();
   void releasePointer();
   // The pointer's position reported to the caller as (output, x, y) in buffer pixels.
   enum class Report { entered, moved };
-  void reportPosition(Report report, wl_fixed_t x, wl_fixed_t y);
+  void reportPosition(Report report, wl_fixed_t x, wl_fixed_t y, double dx = 0, double dy = 0);
 
   WaylandSession& session_;
   std::uint32_t id_;
@@ -68,8 +74,15 @@ class WaylandSeat {
   wl_seat* seat_ = nullptr;
   wl_keyboard* keyboard_ = nullptr;
   wl_pointer* pointer_ = nullptr;
+  zwp_relative_pointer_v1* relative_ = nullptr;
   wl_surface* pointerFocus_ = nullptr;
   std::uint32_t enterSerial_ = 0;  // of the pointer's last enter on one of ours
+  // Within one pointer frame (version 5 on): the motion, and the pointer's own move with it.
+  bool frameMotion_ = false, frameRelative_ = false;
+  wl_fixed_t motionX_ = 0, motionY_ = 0;
+  double relativeX_ = 0, relativeY_ = 0;
+  // No motion has come since the last enter.
+  bool sinceEnter_ = false;
 };
 
 }  // namespace stereo

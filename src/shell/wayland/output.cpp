@@ -1,4 +1,4 @@
-// An output, its fullscreen toplevel and its buffer.
+// An output, its surface (a layer of the desktop or a fullscreen toplevel) and its buffer.
 #include "shell/wayland/output.hpp"
 
 #include <algorithm>
@@ -28,6 +28,7 @@ WaylandOutput::~WaylandOutput() {
   if (frame_) wl_callback_destroy(frame_);
   if (fractional_) wp_fractional_scale_v1_destroy(fractional_);
   if (viewport_) wp_viewport_destroy(viewport_);
+  layer_.reset();
   if (toplevel_) xdg_toplevel_destroy(toplevel_);
   if (xdgSurface_) xdg_surface_destroy(xdgSurface_);
   if (surface_) wl_surface_destroy(surface_);
@@ -97,6 +98,7 @@ void WaylandOutput::onDescription(void*, wl_output*, const char*) {}
 
 void WaylandOutput::apply() {
   current_ = pending_;
+  if (closed_) return;
   if (!surface_) {
     createSurface();
     return;
@@ -109,16 +111,21 @@ void WaylandOutput::apply() {
 void WaylandOutput::createSurface() {
   const WaylandGlobals& g = session_.globals_;
   surface_ = wl_compositor_create_surface(g.compositor);
-  xdgSurface_ = xdg_wm_base_get_xdg_surface(g.wmBase, surface_);
-  static const xdg_surface_listener surfaceListener{onSurfaceConfigure};
-  xdg_surface_add_listener(xdgSurface_, &surfaceListener, this);
-  toplevel_ = xdg_surface_get_toplevel(xdgSurface_);
-  static const xdg_toplevel_listener toplevelListener{onToplevelConfigure, onToplevelClose,
-                                                      onToplevelBounds, onToplevelCapabilities};
-  xdg_toplevel_add_listener(toplevel_, &toplevelListener, this);
-  xdg_toplevel_set_title(toplevel_, "Form1");
-  xdg_toplevel_set_app_id(toplevel_, "stereosaver");
-  xdg_toplevel_set_fullscreen(toplevel_, output_);
+  if (g.layerShell) {
+    layer_ = std::make_unique<WaylandLayerSurface>(g.layerShell, surface_, output_, session_.layer_,
+                                                   *this);
+  } else {
+    xdgSurface_ = xdg_wm_base_get_xdg_surface(g.wmBase, surface_);
+    static const xdg_surface_listener surfaceListener{onSurfaceConfigure};
+    xdg_surface_add_listener(xdgSurface_, &surfaceListener, this);
+    toplevel_ = xdg_surface_get_toplevel(xdgSurface_);
+    static const xdg_toplevel_listener toplevelListener{onToplevelConfigure, onToplevelClose,
+                                                        onToplevelBounds, onToplevelCapabilities};
+    xdg_toplevel_add_listener(toplevel_, &toplevelListener, this);
+    xdg_toplevel_set_title(toplevel_, "Form1");
+    xdg_toplevel_set_app_id(toplevel_, "stereosaver");
+    xdg_toplevel_set_fullscreen(toplevel_, output_);
+  }
   if (g.viewporter) viewport_ = wp_viewporter_get_viewport(g.viewporter, surface_);
   if (g.viewporter && g.fractionalScale) {
     fractional_ = wp_fractional_scale_manager_v1_get_fractional_scale(g.fractionalScale, surface_);
@@ -147,11 +154,38 @@ void WaylandOutput::onToplevelCapabilities(void*, xdg_toplevel*, wl_array*) {}
 void WaylandOutput::onSurfaceConfigure(void* data, xdg_surface* surface, std::uint32_t serial) {
   auto* self = static_cast<WaylandOutput*>(data);
   xdg_surface_ack_configure(surface, serial);
-  self->configuredWidth_ = self->pendingWidth_;
-  self->configuredHeight_ = self->pendingHeight_;
-  self->configured_ = true;
-  self->fit();
-  self->session_.relist();
+  self->configured(self->pendingWidth_, self->pendingHeight_);
+}
+
+void WaylandOutput::layerConfigured(int width, int height) {
+  configured(width, height);
+}
+
+void WaylandOutput::configured(int width, int height) {
+  configuredWidth_ = width;
+  configuredHeight_ = height;
+  configured_ = true;
+  fit();
+  session_.relist();
+}
+
+void WaylandOutput::layerClosed() {
+  // Nothing more can be shown on this surface: it goes, and the output has none until it comes
+  // again as a new output. The session then finds out whether the output itself is going.
+  closed_ = true;
+  session_.surfaceClosed(surface_);
+  if (frame_) wl_callback_destroy(frame_);
+  frame_ = nullptr;
+  if (fractional_) wp_fractional_scale_v1_destroy(fractional_);
+  fractional_ = nullptr;
+  if (viewport_) wp_viewport_destroy(viewport_);
+  viewport_ = nullptr;
+  layer_.reset();
+  wl_surface_destroy(surface_);
+  surface_ = nullptr;
+  buffer_.reset();
+  configured_ = false;
+  session_.relist();
 }
 
 void WaylandOutput::onPreferredScale(void* data, wp_fractional_scale_v1*, std::uint32_t scale) {

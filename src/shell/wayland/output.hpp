@@ -1,5 +1,6 @@
-// One wl_output and the fullscreen toplevel that covers it: its modes, scale and name, the
-// configures of its surface and the buffer sized to them.
+// One wl_output and the surface that covers it (a layer surface where the compositor offers the
+// layer shell, else a fullscreen toplevel): its modes, scale and name, the configures of its
+// surface and the buffer sized to them.
 #pragma once
 
 #include <wayland-client.h>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "shell/wayland/buffer.hpp"
+#include "shell/wayland/layer_surface.hpp"
 #include "shell/wayland/session.hpp"
 
 struct xdg_surface;
@@ -19,7 +21,7 @@ struct wp_fractional_scale_v1;
 
 namespace stereo {
 
-class WaylandOutput {
+class WaylandOutput final : public WaylandLayerSurface::Listener {
  public:
   WaylandOutput(WaylandSession& session, wl_registry* registry, std::uint32_t id,
                 std::uint32_t version);
@@ -30,6 +32,8 @@ class WaylandOutput {
   std::uint32_t id() const { return id_; }
   // Configured and given a buffer: it can be drawn on.
   bool ready() const { return buffer_ != nullptr; }
+  // The compositor took its layer surface away while the output stayed.
+  bool closed() const { return closed_; }
   WaylandOutputInfo info() const;
   wl_surface* surface() const { return surface_; }
   int bufferScale() const { return bufferScale_; }
@@ -67,6 +71,12 @@ class WaylandOutput {
   static void onFrameDone(void* data, wl_callback* callback, std::uint32_t time);
   static void onPreferredScale(void* data, wp_fractional_scale_v1*, std::uint32_t scale);
 
+  // WaylandLayerSurface::Listener
+  void layerConfigured(int width, int height) override;
+  void layerClosed() override;
+  // The size the compositor gave the surface, acknowledged: the buffer follows it.
+  void configured(int width, int height);
+
   // The output's description is complete (wl_output.done, or each event before version 2).
   void apply();
   void createSurface();
@@ -97,6 +107,8 @@ class WaylandOutput {
   wl_surface* surface_ = nullptr;
   xdg_surface* xdgSurface_ = nullptr;
   xdg_toplevel* toplevel_ = nullptr;
+  std::unique_ptr<WaylandLayerSurface> layer_;
+  bool closed_ = false;
   int configuredWidth_ = 0, configuredHeight_ = 0;  // logical, from the last configure
   int pendingWidth_ = 0, pendingHeight_ = 0;
   bool configured_ = false;

@@ -12,9 +12,13 @@
 #include <cstring>
 
 #include "fractional-scale-v1-client-protocol.h"
+#include "relative-pointer-unstable-v1-client-protocol.h"
 #include "shell/wayland/input.hpp"
 #include "shell/wayland/output.hpp"
 #include "viewporter-client-protocol.h"
+#define namespace namespace_  // a parameter's name in the generated header
+#include "wlr-layer-shell-unstable-v1-client-protocol.h"
+#undef namespace
 #include "xdg-shell-client-protocol.h"
 
 namespace stereo {
@@ -48,10 +52,14 @@ std::string socketPath() {
 
 }  // namespace
 
-WaylandSession::WaylandSession(WaylandEvents& events) : events_(events) {}
+WaylandSession::WaylandSession(WaylandEvents& events, WaylandRole role)
+    : events_(events),
+      role_(role),
+      layer_(role == WaylandRole::wallpaper ? WaylandLayer::background : WaylandLayer::overlay) {}
 
-std::unique_ptr<WaylandSession> WaylandSession::open(WaylandEvents& events, std::string& reason) {
-  std::unique_ptr<WaylandSession> s(new WaylandSession(events));
+std::unique_ptr<WaylandSession> WaylandSession::open(WaylandEvents& events, std::string& reason,
+                                                     WaylandRole role) {
+  std::unique_ptr<WaylandSession> s(new WaylandSession(events, role));
   if (!s->connect(reason)) return nullptr;
   return s;
 }
@@ -81,10 +89,13 @@ bool WaylandSession::connect(std::string& reason) {
     reason = error_;
     return false;
   }
+  const bool wallpaper = role_ == WaylandRole::wallpaper;
   const char* missing = !globals_.compositor ? "wl_compositor"
                         : !globals_.shm      ? "wl_shm"
-                        : !globals_.wmBase   ? "xdg_wm_base (xdg-shell)"
-                                             : nullptr;
+                        : wallpaper && !globals_.layerShell
+                            ? "zwlr_layer_shell_v1 (layer shell), which a wallpaper needs"
+                        : !globals_.wmBase && !globals_.layerShell ? "xdg_wm_base (xdg-shell)"
+                                                                   : nullptr;
   if (missing) {
     reason = std::string("the Wayland compositor offers no ") + missing;
     return false;
@@ -105,6 +116,8 @@ WaylandSession::~WaylandSession() {
   if (globals_.fractionalScale) wp_fractional_scale_manager_v1_destroy(globals_.fractionalScale);
   if (globals_.viewporter) wp_viewporter_destroy(globals_.viewporter);
   if (globals_.wmBase) xdg_wm_base_destroy(globals_.wmBase);
+  if (globals_.layerShell) zwlr_layer_shell_v1_destroy(globals_.layerShell);
+  if (globals_.relativePointer) zwp_relative_pointer_manager_v1_destroy(globals_.relativePointer);
   if (globals_.shm) wl_shm_destroy(globals_.shm);
   if (globals_.compositor) wl_compositor_destroy(globals_.compositor);
   if (registry_) wl_registry_destroy(registry_);
@@ -137,11 +150,20 @@ void WaylandSession::onGlobal(void* data, wl_registry* registry, std::uint32_t n
   } else if (iface == wp_fractional_scale_manager_v1_interface.name && !g.fractionalScale) {
     g.fractionalScale = static_cast<wp_fractional_scale_manager_v1*>(
         wl_registry_bind(registry, name, &wp_fractional_scale_manager_v1_interface, 1));
+  } else if (iface == zwlr_layer_shell_v1_interface.name && !g.layerShell &&
+             self->role_ != WaylandRole::toplevel) {
+    g.layerShell = static_cast<zwlr_layer_shell_v1*>(wl_registry_bind(
+        registry, name, &zwlr_layer_shell_v1_interface, std::min<std::uint32_t>(version, 4)));
+  } else if (iface == zwp_relative_pointer_manager_v1_interface.name && !g.relativePointer &&
+             self->role_ != WaylandRole::wallpaper) {
+    g.relativePointer = static_cast<zwp_relative_pointer_manager_v1*>(
+        wl_registry_bind(registry, name, &zwp_relative_pointer_manager_v1_interface, 1));
   } else if (iface == wl_output_interface.name) {
     // Outputs announced before the shell are put up once the first roundtrip has bound it:
     // their toplevels wait for the done that follows binding them.
     self->all_.push_back(std::make_unique<WaylandOutput>(*self, registry, name, version));
-  } else if (iface == wl_seat_interface.name) {
+  } else if (iface == wl_seat_interface.name && self->role_ != WaylandRole::wallpaper) {
+    // A wallpaper has no input: the cursor stays the compositor's, and nothing ends it.
     self->seats_.push_back(std::make_unique<WaylandSeat>(*self, registry, name, version));
   }
 }
@@ -240,6 +262,7 @@ bool WaylandSession::dispatch() {
     wl_display_cancel_read(d);
   }
   if (wl_display_dispatch_pending(d) < 0) return fail();
+  if (closedPending_) settleClosed();
   for (auto& o : all_)
     o->sweep();
   // A buffer that could not be had fails the session from inside an event.
@@ -255,6 +278,25 @@ bool WaylandSession::flush() {
   }
   wantsWrite_ = false;
   return true;
+}
+
+void WaylandSession::surfaceClosed(wl_surface* surface) {
+  for (auto& seat : seats_)
+    seat->forget(surface);
+  closedPending_ = true;
+}
+
+void WaylandSession::settleClosed() {
+  // A compositor closes an output's layer surfaces as that output goes, and removes the output in
+  // the same breath; after a roundtrip every output still here whose surface was closed is one
+  // the compositor took the picture off on purpose.
+  closedPending_ = false;
+  if (wl_display_roundtrip(globals_.display) < 0) {
+    fail();
+    return;
+  }
+  if (std::any_of(all_.begin(), all_.end(), [](const auto& o) { return o->closed(); }))
+    events_.closeRequested();
 }
 
 void WaylandSession::noteFrame(std::int64_t delay, bool stillHeld) {
@@ -284,6 +326,7 @@ bool WaylandSession::fail() {
                        (iface ? iface->name : "an object") + "@" + std::to_string(id)
                  : "Wayland protocol error: " + lastLibraryMessage();
   } else {
+    gone_ = true;
     error_ = std::string("lost the connection to the Wayland compositor: ") +
              std::strerror(code ? code : EPIPE);
   }

@@ -1,4 +1,5 @@
-// The saver's windows on Wayland: one black fullscreen toplevel on every output, a shared-memory
+// The saver's surfaces on Wayland: one black surface over every output (a layer of the desktop
+// where the compositor offers the layer shell, else a fullscreen toplevel), a shared-memory
 // canvas for each, and the input that ends the saver, straight over libwayland-client.
 #pragma once
 
@@ -8,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/wayland/layer_surface.hpp"
+
 struct wl_display;
 struct wl_registry;
 struct wl_compositor;
@@ -16,6 +19,8 @@ struct wl_surface;
 struct xdg_wm_base;
 struct wp_viewporter;
 struct wp_fractional_scale_manager_v1;
+struct zwlr_layer_shell_v1;
+struct zwp_relative_pointer_manager_v1;
 
 namespace stereo {
 
@@ -48,7 +53,9 @@ class WaylandEvents {
   virtual void pointerEntered(std::size_t output, double x, double y) = 0;
   virtual void pointerMoved(std::size_t output, double x, double y) = 0;
   virtual void pointerLeft(std::size_t output) = 0;
-  virtual void closeRequested() = 0;  // xdg_toplevel.close on any of our surfaces
+  // xdg_toplevel.close on any of our surfaces, or the compositor took a layer surface away from
+  // an output that stays.
+  virtual void closeRequested() = 0;
 
  protected:
   ~WaylandEvents() = default;
@@ -64,15 +71,27 @@ struct WaylandGlobals {
   // Optional: with them a buffer has exactly the output's pixels at any scale.
   wp_viewporter* viewporter = nullptr;
   wp_fractional_scale_manager_v1* fractionalScale = nullptr;
+  // Layer surfaces instead of toplevels, where offered.
+  zwlr_layer_shell_v1* layerShell = nullptr;
+  // Optional: the pointer's own moves, for a first report with no position before it.
+  zwp_relative_pointer_manager_v1* relativePointer = nullptr;
 };
+
+// What the surfaces are: the saver's, over everything but a lock screen (layer surfaces on the
+// overlay layer, else fullscreen toplevels), the cursor hidden and input reported; the saver's as
+// fullscreen toplevels also where layers are offered (what compositors without them get); or a
+// wallpaper's, under every window (layer surfaces on the background layer, nothing else will
+// do), with no input of its own at all.
+enum class WaylandRole { saver, toplevel, wallpaper };
 
 class WaylandSession {
  public:
   // Connects to the compositor that WAYLAND_DISPLAY names (a name in XDG_RUNTIME_DIR or an
   // absolute path, or the socket WAYLAND_SOCKET hands over), binds its globals and puts a black
-  // fullscreen toplevel on every output. Null, with a one-line reason, when there is no live
-  // compositor or it lacks what the saver needs.
-  static std::unique_ptr<WaylandSession> open(WaylandEvents& events, std::string& reason);
+  // surface on every output. Null, with a one-line reason, when there is no live compositor or it
+  // lacks what the role needs.
+  static std::unique_ptr<WaylandSession> open(WaylandEvents& events, std::string& reason,
+                                              WaylandRole role = WaylandRole::saver);
   ~WaylandSession();
   WaylandSession(const WaylandSession&) = delete;
   WaylandSession& operator=(const WaylandSession&) = delete;
@@ -107,6 +126,9 @@ class WaylandSession {
   // connection when its own buffer fills with a socket that takes nothing.
   bool wantsWrite() const { return wantsWrite_; }
   const std::string& error() const { return error_; }
+  // The compositor ended the connection in good order (it quit), rather than reporting a
+  // protocol error.
+  bool compositorGone() const { return gone_; }
 
   // For the figures, over all outputs: commits made, canvases refused (last frame not yet
   // shown), frames shown, and of those the ones whose buffer the compositor still held once it
@@ -125,10 +147,14 @@ class WaylandSession {
   friend class WaylandOutput;
   friend class WaylandSeat;
 
-  explicit WaylandSession(WaylandEvents& events);
+  WaylandSession(WaylandEvents& events, WaylandRole role);
   bool connect(std::string& reason);
   bool fail();  // records why the connection is unusable; always false
   void relist();
+  // A layer surface was taken away; after the events that came with it the session knows
+  // whether its output went too.
+  void surfaceClosed(wl_surface* surface);
+  void settleClosed();
   // The index in outputs() of the output whose surface this is, and its buffer pixels per
   // surface unit.
   bool locate(wl_surface* surface, std::size_t& index, double& scale) const;
@@ -141,6 +167,8 @@ class WaylandSession {
   static void onPing(void* data, xdg_wm_base* base, std::uint32_t serial);
 
   WaylandEvents& events_;
+  WaylandRole role_;
+  WaylandLayer layer_;
   WaylandGlobals globals_;
   wl_registry* registry_ = nullptr;
   std::vector<std::unique_ptr<WaylandOutput>> all_;  // every wl_output bound, ready or not
@@ -150,6 +178,8 @@ class WaylandSession {
   std::uint64_t layout_ = 0;
   bool wantsWrite_ = false;
   bool failed_ = false;
+  bool gone_ = false;
+  bool closedPending_ = false;
   std::string error_;
   Figures figures_;
 };
