@@ -40,6 +40,9 @@ wayland_protocol(fractional-scale-v1
 # compositor offers them; its XML is not packaged, so it comes with the sources.
 wayland_protocol(wlr-layer-shell-unstable-v1
   ${CMAKE_SOURCE_DIR}/protocols/wlr-layer-shell-unstable-v1.xml)
+# Where each output lies in the desktop, for a compositor that gives one toplevel all of them.
+wayland_protocol(xdg-output-unstable-v1
+  ${WAYLAND_PROTOCOLS_DIR}/unstable/xdg-output/xdg-output-unstable-v1.xml)
 # The pointer's own moves, for a first report that comes with no earlier position.
 wayland_protocol(relative-pointer-unstable-v1
   ${WAYLAND_PROTOCOLS_DIR}/unstable/relative-pointer/relative-pointer-unstable-v1.xml)

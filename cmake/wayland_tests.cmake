@@ -27,7 +27,7 @@ target_link_libraries(wlpixels PRIVATE PNG::PNG)
 
 # Each test starts its own compositor; 77 is a skip (sway or weston not installed).
 foreach(case IN ITEMS covers ends outputs resize devices idle errors weston saver saver_hosts scales
-    panels wallpaper)
+    panels wallpaper cage)
   add_test(NAME wayland_${case}
     COMMAND ${CMAKE_SOURCE_DIR}/tests/wayland/${case}.sh $<TARGET_FILE_DIR:wlprobe>)
   set_tests_properties(wayland_${case} PROPERTIES LABELS window TIMEOUT 60 SKIP_RETURN_CODE 77)

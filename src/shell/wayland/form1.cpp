@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -20,6 +21,12 @@ namespace {
 
 // How long a new canvas is shown whole at every commit.
 constexpr std::int64_t kWholeFor = 3'000'000'000;
+
+// The compositor gave the output's surface more than the output.
+bool spansMore(const WaylandOutputInfo& o) {
+  return o.logicalWidth > 0 &&
+         (o.surfaceWidth > o.logicalWidth + 1 || o.surfaceHeight > o.logicalHeight + 1);
+}
 
 }  // namespace
 
@@ -56,11 +63,20 @@ void Form1::layOut() {
   laidOut_ = session_->layout();
   layoutStale_ = false;
   // Each output is a space of its own: its pictures are laid out for it alone (two outputs of
-  // one size are not clones of each other).
+  // one size are not clones of each other). Where the compositor gives a surface more than its
+  // output (cage sizes every toplevel to the whole desktop and stacks them), the first such
+  // surface shows every output, a picture for each output's part of it, and the others go.
+  const std::vector<WaylandOutputInfo>& outputs = session_->outputs();
+  const int spanning = spanningOutput();
   std::vector<PicturePlace> places;
-  for (const WaylandOutputInfo& o : session_->outputs()) {
-    const Monitor monitor{o.name, 0, 0, o.width, o.height, o.widthMm, o.heightMm, o.scale};
-    for (const PictureRect& p : layoutPictures({monitor}, layout_))
+  for (std::size_t k = 0; k < outputs.size(); ++k) {
+    const WaylandOutputInfo& o = outputs[k];
+    const bool spans = spansMore(o);
+    session_->setHidden(k, spans && int(k) != spanning);
+    if (spans && int(k) != spanning) continue;
+    std::vector<Monitor> parts{{o.name, 0, 0, o.width, o.height, o.widthMm, o.heightMm, o.scale}};
+    if (int(k) == spanning) parts = partsOf(o);
+    for (const PictureRect& p : layoutPictures(parts, layout_))
       places.push_back({int(o.id), PixelRect{p.x, p.y, p.x + p.width, p.y + p.height}, p.scale});
   }
   clock_.setLayout(places);
@@ -81,6 +97,42 @@ void Form1::layOut() {
   bands_.resize(session_->outputs().size());
   for (std::size_t k = 0; k < bands_.size(); ++k)
     bands_[k].reset(session_->outputs()[k].width, session_->outputs()[k].height);
+}
+
+int Form1::spanningOutput() const {
+  const std::vector<WaylandOutputInfo>& outputs = session_->outputs();
+  for (std::size_t k = 0; k < outputs.size(); ++k) {
+    if (spansMore(outputs[k])) return int(k);
+  }
+  return -1;
+}
+
+std::vector<Monitor> Form1::partsOf(const WaylandOutputInfo& surface) const {
+  // The surface's top-left corner is the desktop's: every output with a place there is a part of
+  // it, in the surface's buffer pixels.
+  const std::vector<WaylandOutputInfo>& outputs = session_->outputs();
+  int left = 0, top = 0;
+  bool first = true;
+  for (const WaylandOutputInfo& o : outputs) {
+    if (o.logicalWidth <= 0) continue;
+    left = first ? o.logicalX : std::min(left, o.logicalX);
+    top = first ? o.logicalY : std::min(top, o.logicalY);
+    first = false;
+  }
+  const double s = surface.scale;
+  std::vector<Monitor> parts;
+  for (const WaylandOutputInfo& o : outputs) {
+    if (o.logicalWidth <= 0) continue;
+    const int x0 = std::clamp(int(std::lround((o.logicalX - left) * s)), 0, surface.width);
+    const int y0 = std::clamp(int(std::lround((o.logicalY - top) * s)), 0, surface.height);
+    const int x1 =
+        std::clamp(int(std::lround((o.logicalX - left + o.logicalWidth) * s)), 0, surface.width);
+    const int y1 =
+        std::clamp(int(std::lround((o.logicalY - top + o.logicalHeight) * s)), 0, surface.height);
+    if (x1 > x0 && y1 > y0)
+      parts.push_back({o.name, x0, y0, x1 - x0, y1 - y0, o.widthMm, o.heightMm, o.scale});
+  }
+  return parts;
 }
 
 std::int64_t Form1::now() const {

@@ -64,6 +64,10 @@ class Form1 final : public FrameClock::Screen, public WaylandEvents {
 
   // The pictures for the outputs as they are now.
   void layOut();
+  // The first output whose surface the compositor made larger than the output, or -1; and the
+  // outputs as parts of such a surface, in its buffer pixels.
+  int spanningOutput() const;
+  std::vector<Monitor> partsOf(const WaylandOutputInfo& surface) const;
   // The index in the session's outputs of the output with this id, or -1.
   int indexOf(std::uint32_t id) const;
   void report(const Motion& m);

@@ -7,6 +7,7 @@
 
 #include "fractional-scale-v1-client-protocol.h"
 #include "viewporter-client-protocol.h"
+#include "xdg-output-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
 namespace stereo {
@@ -20,12 +21,55 @@ WaylandOutput::WaylandOutput(WaylandSession& session, wl_registry* registry, std
     : session_(session), id_(id), version_(std::min<std::uint32_t>(version, 4)) {
   output_ = static_cast<wl_output*>(wl_registry_bind(registry, id, &wl_output_interface, version_));
   wl_output_add_listener(output_, &kOutputListener, this);
+  describeLogically();
   // Before version 2 there is no done event: the toplevel goes up at once, at scale 1.
   if (version_ < 2) createSurface();
 }
 
+void WaylandOutput::describeLogically() {
+  if (xdgOutput_ || !session_.globals_.xdgOutputs) return;
+  xdgOutput_ = zxdg_output_manager_v1_get_xdg_output(session_.globals_.xdgOutputs, output_);
+  static const zxdg_output_v1_listener listener{onLogicalPosition, onLogicalSize, onLogicalDone,
+                                                onLogicalName, onLogicalDescription};
+  zxdg_output_v1_add_listener(xdgOutput_, &listener, this);
+}
+
+void WaylandOutput::onLogicalPosition(void* data, zxdg_output_v1*, std::int32_t x, std::int32_t y) {
+  auto* self = static_cast<WaylandOutput*>(data);
+  self->logicalX_ = x;
+  self->logicalY_ = y;
+}
+
+void WaylandOutput::onLogicalSize(void* data, zxdg_output_v1*, std::int32_t w, std::int32_t h) {
+  auto* self = static_cast<WaylandOutput*>(data);
+  self->logicalWidth_ = std::max(w, 0);
+  self->logicalHeight_ = std::max(h, 0);
+}
+
+void WaylandOutput::onLogicalDone(void* data, zxdg_output_v1*) {
+  static_cast<WaylandOutput*>(data)->session_.relist();
+}
+
+void WaylandOutput::onLogicalName(void*, zxdg_output_v1*, const char*) {}
+void WaylandOutput::onLogicalDescription(void*, zxdg_output_v1*, const char*) {}
+
+void WaylandOutput::setHidden(bool hidden) {
+  if (hidden == hidden_ || !surface_) return;
+  hidden_ = hidden;
+  if (hidden) {
+    wl_surface_attach(surface_, nullptr, 0, 0);
+    if (frame_) wl_callback_destroy(frame_);
+    frame_ = nullptr;
+    wl_surface_commit(surface_);
+  } else if (buffer_) {
+    damage(0, 0, buffer_->width(), buffer_->height());
+    show();
+  }
+}
+
 WaylandOutput::~WaylandOutput() {
   if (frame_) wl_callback_destroy(frame_);
+  if (xdgOutput_) zxdg_output_v1_destroy(xdgOutput_);
   if (fractional_) wp_fractional_scale_v1_destroy(fractional_);
   if (viewport_) wp_viewport_destroy(viewport_);
   layer_.reset();
@@ -55,6 +99,12 @@ WaylandOutputInfo WaylandOutput::info() const {
   i.widthMm = current_.widthMm;
   i.heightMm = current_.heightMm;
   i.scale = pixelsPerUnit_;
+  i.logicalX = logicalX_;
+  i.logicalY = logicalY_;
+  i.logicalWidth = logicalWidth_;
+  i.logicalHeight = logicalHeight_;
+  i.surfaceWidth = configuredWidth_;
+  i.surfaceHeight = configuredHeight_;
   return i;
 }
 
@@ -269,7 +319,7 @@ const WaylandCanvas* WaylandOutput::canvas() {
   // next commit's repaint, which only this surface's damage causes on a fullscreen output.
   // Until the frame is shown, nothing is drawn: that also paces drawing to the output's
   // refresh, and stops it while the output is off.
-  if (!buffer_ || frame_) return nullptr;
+  if (!buffer_ || frame_ || hidden_) return nullptr;
   return &canvas_;
 }
 
@@ -294,6 +344,11 @@ void WaylandOutput::commit() {
 }
 
 void WaylandOutput::show() {
+  // A hidden surface only acknowledges what the compositor asks.
+  if (hidden_) {
+    wl_surface_commit(surface_);
+    return;
+  }
   // A released buffer is no longer the surface's: it is attached again with every frame.
   wl_surface_attach(surface_, buffer_->buffer(), 0, 0);
   if (frame_) wl_callback_destroy(frame_);

@@ -18,6 +18,7 @@ struct xdg_surface;
 struct xdg_toplevel;
 struct wp_viewport;
 struct wp_fractional_scale_v1;
+struct zxdg_output_v1;
 
 namespace stereo {
 
@@ -42,6 +43,11 @@ class WaylandOutput final : public WaylandLayerSurface::Listener {
   double pixelsPerUnit() const { return pixelsPerUnit_; }
   // Buffers alive: the current one, and those replaced but not yet released.
   std::size_t buffers() const { return (buffer_ ? 1 : 0) + retired_.size(); }
+
+  // Asks where the output lies in the desktop, once the session has the means (xdg-output).
+  void describeLogically();
+  // Off the screen (no buffer attached) or back on it; a hidden output has no canvas.
+  void setHidden(bool hidden);
 
   // Null until the compositor has shown the last commit (its frame callback came).
   const WaylandCanvas* canvas();
@@ -70,6 +76,11 @@ class WaylandOutput final : public WaylandLayerSurface::Listener {
   static void onToplevelCapabilities(void* data, xdg_toplevel*, wl_array* capabilities);
   static void onFrameDone(void* data, wl_callback* callback, std::uint32_t time);
   static void onPreferredScale(void* data, wp_fractional_scale_v1*, std::uint32_t scale);
+  static void onLogicalPosition(void* data, zxdg_output_v1*, std::int32_t x, std::int32_t y);
+  static void onLogicalSize(void* data, zxdg_output_v1*, std::int32_t w, std::int32_t h);
+  static void onLogicalDone(void* data, zxdg_output_v1*);
+  static void onLogicalName(void* data, zxdg_output_v1*, const char* name);
+  static void onLogicalDescription(void* data, zxdg_output_v1*, const char* description);
 
   // WaylandLayerSurface::Listener
   void layerConfigured(int width, int height) override;
@@ -116,6 +127,9 @@ class WaylandOutput final : public WaylandLayerSurface::Listener {
   double pixelsPerUnit_ = 1;
   wp_viewport* viewport_ = nullptr;
   wp_fractional_scale_v1* fractional_ = nullptr;
+  zxdg_output_v1* xdgOutput_ = nullptr;
+  int logicalX_ = 0, logicalY_ = 0, logicalWidth_ = 0, logicalHeight_ = 0;
+  bool hidden_ = false;
   std::uint32_t preferred120_ = 0;  // the compositor's preferred scale in 120ths, 0 before any
   bool viewportSized_ = false;      // the viewport has a destination set
 

@@ -16,6 +16,7 @@
 #include "shell/wayland/input.hpp"
 #include "shell/wayland/output.hpp"
 #include "viewporter-client-protocol.h"
+#include "xdg-output-unstable-v1-client-protocol.h"
 #define namespace namespace_  // a parameter's name in the generated header
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #undef namespace
@@ -117,6 +118,7 @@ WaylandSession::~WaylandSession() {
   if (globals_.viewporter) wp_viewporter_destroy(globals_.viewporter);
   if (globals_.wmBase) xdg_wm_base_destroy(globals_.wmBase);
   if (globals_.layerShell) zwlr_layer_shell_v1_destroy(globals_.layerShell);
+  if (globals_.xdgOutputs) zxdg_output_manager_v1_destroy(globals_.xdgOutputs);
   if (globals_.relativePointer) zwp_relative_pointer_manager_v1_destroy(globals_.relativePointer);
   if (globals_.shm) wl_shm_destroy(globals_.shm);
   if (globals_.compositor) wl_compositor_destroy(globals_.compositor);
@@ -158,6 +160,11 @@ void WaylandSession::onGlobal(void* data, wl_registry* registry, std::uint32_t n
              self->role_ != WaylandRole::wallpaper) {
     g.relativePointer = static_cast<zwp_relative_pointer_manager_v1*>(
         wl_registry_bind(registry, name, &zwp_relative_pointer_manager_v1_interface, 1));
+  } else if (iface == zxdg_output_manager_v1_interface.name && !g.xdgOutputs) {
+    g.xdgOutputs = static_cast<zxdg_output_manager_v1*>(wl_registry_bind(
+        registry, name, &zxdg_output_manager_v1_interface, std::min<std::uint32_t>(version, 3)));
+    for (auto& o : self->all_)
+      o->describeLogically();
   } else if (iface == wl_output_interface.name) {
     // Outputs announced before the shell are put up once the first roundtrip has bound it:
     // their toplevels wait for the done that follows binding them.
@@ -196,7 +203,10 @@ void WaylandSession::relist() {
     infos.push_back(o->info());
   const auto same = [](const WaylandOutputInfo& a, const WaylandOutputInfo& b) {
     return a.id == b.id && a.name == b.name && a.width == b.width && a.height == b.height &&
-           a.widthMm == b.widthMm && a.heightMm == b.heightMm && a.scale == b.scale;
+           a.widthMm == b.widthMm && a.heightMm == b.heightMm && a.scale == b.scale &&
+           a.logicalX == b.logicalX && a.logicalY == b.logicalY &&
+           a.logicalWidth == b.logicalWidth && a.logicalHeight == b.logicalHeight &&
+           a.surfaceWidth == b.surfaceWidth && a.surfaceHeight == b.surfaceHeight;
   };
   const bool changed = infos.size() != infos_.size() ||
                        !std::equal(infos.begin(), infos.end(), infos_.begin(), same);
@@ -235,6 +245,10 @@ void WaylandSession::commit(std::size_t k) {
   if (k >= ready_.size()) return;
   ready_[k]->commit();
   ++figures_.commits;
+}
+
+void WaylandSession::setHidden(std::size_t k, bool hidden) {
+  if (k < ready_.size()) ready_[k]->setHidden(hidden);
 }
 
 std::size_t WaylandSession::buffers() const {

@@ -18,6 +18,7 @@ struct wl_shm;
 struct wl_surface;
 struct xdg_wm_base;
 struct wp_viewporter;
+struct zxdg_output_manager_v1;
 struct wp_fractional_scale_manager_v1;
 struct zwlr_layer_shell_v1;
 struct zwp_relative_pointer_manager_v1;
@@ -36,6 +37,10 @@ struct WaylandOutputInfo {
   int width = 0, height = 0;
   int widthMm = 0, heightMm = 0;  // physical size, 0 when unknown
   double scale = 1;               // buffer pixels per logical pixel: the desktop's scale
+  // Where the output lies in the desktop, in logical pixels (xdg-output; sizes 0 when unknown),
+  // and the logical size the compositor gave its surface: larger where it spans several outputs.
+  int logicalX = 0, logicalY = 0, logicalWidth = 0, logicalHeight = 0;
+  int surfaceWidth = 0, surfaceHeight = 0;
 };
 
 // An output's buffer to draw into: XRGB8888 (0x00RRGGBB), `pitch` bytes per row.
@@ -75,6 +80,8 @@ struct WaylandGlobals {
   zwlr_layer_shell_v1* layerShell = nullptr;
   // Optional: the pointer's own moves, for a first report with no position before it.
   zwp_relative_pointer_manager_v1* relativePointer = nullptr;
+  // Optional: where outputs lie in the desktop.
+  zxdg_output_manager_v1* xdgOutputs = nullptr;
 };
 
 // What the surfaces are: the saver's, over everything but a lock screen (layer surfaces on the
@@ -113,6 +120,9 @@ class WaylandSession {
   // Shows what was drawn into output k's canvas and damaged, once per frame; canvas(k) is null
   // until the compositor has shown it.
   void commit(std::size_t k);
+  // Takes output k's surface off the screen (no buffer) or puts it back: where one surface spans
+  // every output, the others would only stack over it.
+  void setHidden(std::size_t k, bool hidden);
 
   // The connection's descriptor, to poll() for reading (and for writing while wantsWrite()).
   int fd() const;
