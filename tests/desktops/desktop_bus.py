@@ -11,6 +11,8 @@ when the connection that made it goes):
                            asked
   key CODE                 (gnome) press and release the evdev key CODE (1 is Escape, 30 is A)
   move DX DY               (gnome) move the pointer by DX, DY logical pixels
+  scale N                  (gnome) every monitor at scale N, in its current mode; answers
+                           with the scales the monitors then have
 KWin takes keys and the pointer from the X server it runs on (xdotool).
 """
 import os
@@ -45,6 +47,7 @@ class Gnome:
             dbus_interface=name)
         self.session = dbus.Interface(bus.get_object(name, path), name + ".Session")
         self.session.Start()
+        self.bus = bus
         self.shell = dbus.Interface(
             bus.get_object("org.gnome.Shell.Screenshot", "/org/gnome/Shell/Screenshot"),
             "org.gnome.Shell.Screenshot")
@@ -59,6 +62,26 @@ class Gnome:
 
     def move(self, dx, dy):
         self.session.NotifyPointerMotionRelative(float(dx), float(dy))
+
+    def scale(self, scale):
+        """Lays the monitors left to right, top-aligned (mutter's layout here counts in
+        buffer pixels), each at the scale."""
+        name = "org.gnome.Mutter.DisplayConfig"
+        config = dbus.Interface(self.bus.get_object(name, "/org/gnome/Mutter/DisplayConfig"), name)
+        serial, monitors, _, _ = config.GetCurrentState()
+        logical, x = [], 0
+        for spec, modes, _ in monitors:
+            mode = next(m for m in modes if m[6].get("is-current", False))
+            logical.append(dbus.Struct((dbus.Int32(x), dbus.Int32(0), dbus.Double(scale),
+                                        dbus.UInt32(0), not logical,
+                                        [dbus.Struct((spec[0], mode[0], dbus.Dictionary({}, signature="sv")))]),
+                                       signature=None))
+            x += int(mode[1])
+        # 1: for now, without asking the user to keep it.
+        config.ApplyMonitorsConfig(serial, dbus.UInt32(1), logical,
+                                   dbus.Dictionary({}, signature="sv"))
+        # The scales mutter now has, as it reports them.
+        return " ".join(str(float(m[2])) for m in config.GetCurrentState()[2])
 
 
 class Kwin:
@@ -117,6 +140,8 @@ def main():
             elif words[0] == "move" and hasattr(desktop, "move"):
                 desktop.move(words[1], words[2])
                 answer = "ok"
+            elif words[0] == "scale" and hasattr(desktop, "scale"):
+                answer = "ok " + desktop.scale(float(words[1]))
             else:
                 answer = "error unknown command: " + line.strip()
         except (dbus.DBusException, IndexError, ValueError, OSError) as e:

@@ -3,28 +3,37 @@
 # it: each monitor shows its own picture, pixel for pixel the renderer's at the monitor's size,
 # above the top bar; once the pointer has moved a pixel (mutter tells a surface of the pointer only
 # then) the cursor is hidden, and a small move does not end the saver; a key ends it with status
-# 0, and so does a jump of the pointer from rest. Keys, motion and screenshots go through the
-# shell's own D-Bus interfaces (desktop_bus.py).
+# 0, and so does a jump of the pointer from rest. A 3840x2160 monitor at scale 2 shows crisp 2x2
+# blocks, the renderer's 1920x1080 picture scaled by two. Keys, motion, the scale and screenshots
+# go through the shell's own D-Bus interfaces (desktop_bus.py).
 #   gnome.sh BINDIR
 source "$(dirname "$0")/lib.sh" "$1" gnome-shell
 
-start_bus "$tmp/session.bus"
-session_bus=$bus_address
-# gnome-shell ends at once in its login manager code without a system bus: a second session bus
-# stands in for it.
-start_bus "$tmp/system.bus"
-spawn env DBUS_SESSION_BUS_ADDRESS="$session_bus" DBUS_SYSTEM_BUS_ADDRESS="$bus_address" \
-  gnome-shell --wayland --headless --no-x11 --wayland-display=wayland-gnome \
-  --virtual-monitor 1920x1080 --virtual-monitor 1280x720 >"$tmp/gnome.log" 2>&1
-servers+=($!)
-shell_started() { grep -q 'GNOME Shell started' "$tmp/gnome.log"; }
-wait_for 30 "GNOME Shell starting" shell_started
-WAYLAND_DISPLAY=wayland-gnome DBUS_SESSION_BUS_ADDRESS=$session_bus
-export WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
-start_desktop_bus gnome
-# The Activities overview is open at start and takes the keys.
-desk key 1 || fail "Escape: $desk_said"
-sleep 0.5
+# start_gnome MONITOR...: GNOME Shell with those virtual monitors, the overview closed, and
+# desktop_bus.py on its bus.
+start_gnome() {
+  local monitors=() m
+  for m in "$@"; do monitors+=(--virtual-monitor "$m"); done
+  rm -f "$tmp/run/"wayland-gnome*
+  start_bus "$tmp/session.bus"
+  session_bus=$bus_address
+  # gnome-shell ends at once in its login manager code without a system bus: a second session
+  # bus stands in for it.
+  start_bus "$tmp/system.bus"
+  spawn env DBUS_SESSION_BUS_ADDRESS="$session_bus" DBUS_SYSTEM_BUS_ADDRESS="$bus_address" \
+    gnome-shell --wayland --headless --no-x11 --wayland-display=wayland-gnome "${monitors[@]}" \
+    >"$tmp/gnome.log" 2>&1
+  servers+=($!)
+  shell_started() { grep -q 'GNOME Shell started' "$tmp/gnome.log"; }
+  wait_for 30 "GNOME Shell starting" shell_started
+  WAYLAND_DISPLAY=wayland-gnome DBUS_SESSION_BUS_ADDRESS=$session_bus
+  export WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
+  start_desktop_bus gnome
+  # The Activities overview is open at start and takes the keys.
+  desk key 1 || fail "Escape: $desk_said"
+  sleep 0.5
+}
+start_gnome 1920x1080 1280x720
 
 shot_gnome() {  # shot_gnome NAME [cursor]: the whole stage, both monitors, into $tmp/shots/NAME.png
   desk shot "$tmp/shots/$1.png" ${2:+"$2"} || fail "a screenshot: $desk_said"
@@ -68,6 +77,21 @@ start=$(now_ms)
 desk key 30 || fail "a key: $desk_said"
 expect_exit "$saver_pid" 3 "a key"
 echo "a key ended it with status 0 within $(($(now_ms) - start)) ms"
+stop_servers
+
+# A monitor of 3840x2160 pixels at scale 2.
+start_gnome 3840x2160
+desk scale 2 && [ "$desk_said" = "ok 2.0" ] || fail "scale 2: $desk_said"
+scaled() {
+  shot_gnome scaled && same_at "$tmp/shots/scaled.png" 0 0 3840 2160 7 --pixel-scale 2
+}
+start_desktop_saver --scene 3
+wait_for 10 "the renderer's picture at scale 2: $(cat "$tmp/same" 2>/dev/null)" scaled
+blocks_of "$tmp/shots/scaled.png" "scale 2"
+"$tmp/bin/stereosaver-render" --scene 3 --seed 7 --size 1920x1080 --out "$tmp/half.png" &&
+  "$tmp/bin/wlpixels" --same "$tmp/shots/scaled.png" 0 0 "$tmp/half.png" 2 >"$tmp/half" ||
+  fail "scale 2: not the renderer's 1920x1080 scaled by two: $(cat "$tmp/half")"
+echo "scale 2: the renderer's 1920x1080 picture scaled by two: $(cat "$tmp/half")"
 [ "$jump" = ended ] || fail "$jump"
 [ ! -s "$tmp/saver.err" ] || fail "the saver wrote: $(cat "$tmp/saver.err")"
 echo "desktop_gnome: ok"
