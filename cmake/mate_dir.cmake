@@ -3,6 +3,8 @@
 # mate-screensaver beside its bin on Debian, libexec/... elsewhere), whatever the theme file's
 # Exec line says, so a link to the installed module goes there.
 
+include("${CMAKE_CURRENT_LIST_DIR}/outside_prefix.cmake")
+
 # Sets `out` to that directory, or to "" when no mate-screensaver is on PATH or it has none.
 function(stereo_mate_hack_dir out)
   set(${out} "" PARENT_SCOPE)
@@ -23,29 +25,22 @@ endfunction()
 
 # At make install, after the module went to `module` (DESTDIR not included): the link, when
 # mate-screensaver is installed and its directory writable; otherwise what to do, in one message.
-# Staged installs (DESTDIR) touch no other place.
 function(stereo_install_for_mate module)
   stereo_mate_hack_dir(dir)
   get_filename_component(name "${module}" NAME)
   if(dir STREQUAL "")
     return()
   endif()
-  if(NOT "$ENV{DESTDIR}" STREQUAL "")
-    message(STATUS "mate-screensaver runs themes only from ${dir}: once installed, "
-                   "ln -s ${module} ${dir}/")
-    return()
-  endif()
-  execute_process(COMMAND test -w "${dir}" RESULT_VARIABLE not_writable)
-  if(not_writable)
-    message(STATUS "mate-screensaver runs themes only from ${dir}, which is not writable "
-                   "here: sudo ln -s ${module} ${dir}/")
+  stereo_may_write_outside(may "${dir}" "mate-screensaver runs themes only from"
+                           "ln -s ${module} ${dir}/" "ln -s ${module} ${dir}/")
+  if(NOT may)
     return()
   endif()
   message(STATUS "mate-screensaver runs themes only from ${dir}: linking ${name} there")
   file(CREATE_LINK "${module}" "${dir}/${name}" SYMBOLIC)
 endfunction()
 
-# At make uninstall: that link, when it still leads to the module under `prefix`.
+# At make uninstall: that link, when it still leads to `module`.
 function(stereo_uninstall_for_mate module)
   stereo_mate_hack_dir(dir)
   get_filename_component(name "${module}" NAME)

@@ -47,7 +47,7 @@ both_pictures() {
 # A jump from rest first: the pointer has not moved since the shell started, and mutter tells the
 # saver's surfaces of it only once it moves. What follows is measured whatever this gives.
 start_desktop_saver --scene 3
-wait_for 5 "each monitor showing the renderer's picture: $(cat "$tmp/same" 2>/dev/null)" \
+wait_for 5 "each monitor showing the renderer's picture" \
   both_pictures pictures
 echo "each monitor has the renderer's picture at its size, over the top bar"
 desk move 400 300 || fail "a jump: $desk_said"
@@ -71,7 +71,7 @@ wait_for 5 "the renderer's pictures again" both_pictures again
 desk move 1 0 || fail "a small move: $desk_said"
 sleep 0.3
 ended "$saver_pid" && fail "a move of one pixel ended the saver"
-wait_for 3 "no cursor over the pictures: $(cat "$tmp/same" 2>/dev/null)" both_pictures cursor cursor
+wait_for 3 "no cursor over the pictures" both_pictures cursor cursor
 echo "after a move of one pixel the cursor is hidden and the saver runs on"
 start=$(now_ms)
 desk key 30 || fail "a key: $desk_said"
@@ -86,12 +86,8 @@ scaled() {
   shot_gnome scaled && same_at "$tmp/shots/scaled.png" 0 0 3840 2160 7 --pixel-scale 2
 }
 start_desktop_saver --scene 3
-wait_for 10 "the renderer's picture at scale 2: $(cat "$tmp/same" 2>/dev/null)" scaled
-blocks_of "$tmp/shots/scaled.png" "scale 2"
-"$tmp/bin/stereosaver-render" --scene 3 --seed 7 --size 1920x1080 --out "$tmp/half.png" &&
-  "$tmp/bin/wlpixels" --same "$tmp/shots/scaled.png" 0 0 "$tmp/half.png" 2 >"$tmp/half" ||
-  fail "scale 2: not the renderer's 1920x1080 scaled by two: $(cat "$tmp/half")"
-echo "scale 2: the renderer's 1920x1080 picture scaled by two: $(cat "$tmp/half")"
+wait_for 10 "the renderer's picture at scale 2" scaled
+scaled_twice "$tmp/shots/scaled.png" "scale 2"
 [ "$jump" = ended ] || fail "$jump"
 [ ! -s "$tmp/saver.err" ] || fail "the saver wrote: $(cat "$tmp/saver.err")"
 echo "desktop_gnome: ok"

@@ -87,14 +87,11 @@ stop_servers
 start_kwin --virtual --width 1920 --height 1080 --scale 2
 start_desktop_bus kwin
 scaled() {
-  desk shot "$tmp/shots/scaled.png" && same_at "$tmp/shots/scaled.png" 0 0 3840 2160 7 --pixel-scale 2
+  desk shot "$tmp/shots/scaled.png" || { echo "$desk_said" >"$tmp/last-pixels"; return 1; }
+  same_at "$tmp/shots/scaled.png" 0 0 3840 2160 7 --pixel-scale 2
 }
 start_desktop_saver --scene 3
-wait_for 10 "the renderer's picture at scale 2: $desk_said $(cat "$tmp/same" 2>/dev/null)" scaled
-blocks_of "$tmp/shots/scaled.png" "scale 2"
-"$tmp/bin/stereosaver-render" --scene 3 --seed 7 --size 1920x1080 --out "$tmp/half.png" &&
-  "$tmp/bin/wlpixels" --same "$tmp/shots/scaled.png" 0 0 "$tmp/half.png" 2 >"$tmp/half" ||
-  fail "scale 2: not the renderer's 1920x1080 scaled by two: $(cat "$tmp/half")"
-echo "scale 2: the renderer's 1920x1080 picture scaled by two: $(cat "$tmp/half")"
+wait_for 10 "the renderer's picture at scale 2" scaled
+scaled_twice "$tmp/shots/scaled.png" "scale 2"
 [ ! -s "$tmp/saver.err" ] || fail "the saver wrote: $(cat "$tmp/saver.err")"
 echo "desktop_kwin: ok"

@@ -51,12 +51,15 @@ desk() {
 }
 
 # same_at FILE X Y W H SEED [RENDERER OPTIONS...]: the screenshot holds the renderer's scene 3 at
-# WxH from SEED, its corner at (X, Y); wlpixels' word in $tmp/same.
+# WxH from SEED, its corner at (X, Y); wlpixels' word in $tmp/same, and in what fail shows.
 same_at() {
   local file=$1 x=$2 y=$3 w=$4 h=$5 seed=$6
   shift 6
   "$tmp/bin/stereosaver-render" --scene 3 --seed "$seed" --size "${w}x$h" "$@" --out "$tmp/want.png" &&
     "$tmp/bin/wlpixels" --same "$file" "$x" "$y" "$tmp/want.png" >"$tmp/same"
+  local status=$?
+  cp "$tmp/same" "$tmp/last-pixels"
+  return $status
 }
 
 # start_desktop_saver ARGS...: the saver on $WAYLAND_DISPLAY; its pid in $saver_pid.
@@ -66,13 +69,16 @@ start_desktop_saver() {
   background+=("$saver_pid")
 }
 
-# blocks_of FILE WHAT: the screenshot is whole 2x2 blocks of at most 8 colours (black and the
-# seven dots'), the renderer's picture at half its size scaled by two.
-blocks_of() {
+# scaled_twice FILE WHAT: the screenshot is whole 2x2 blocks of at most 8 colours (black and the
+# seven dots'), the renderer's 1920x1080 picture from seed 7 scaled by two.
+scaled_twice() {
   local file=$1 what=$2 colours
   "$tmp/bin/wlpixels" --blocks "$file" 2 >"$tmp/blocks" ||
     fail "$what: not whole 2x2 blocks: $(cat "$tmp/blocks")"
   colours=$(stat colours <"$tmp/blocks")
   [ "$colours" -le 8 ] || fail "$what: $colours colours, more than black and the seven dots'"
-  echo "$what: $(cat "$tmp/blocks")"
+  "$tmp/bin/stereosaver-render" --scene 3 --seed 7 --size 1920x1080 --out "$tmp/half.png" &&
+    "$tmp/bin/wlpixels" --same "$file" 0 0 "$tmp/half.png" 2 >"$tmp/half" ||
+    fail "$what: not the renderer's 1920x1080 scaled by two: $(cat "$tmp/half")"
+  echo "$what: $(cat "$tmp/blocks"); the renderer's 1920x1080 picture scaled by two: $(cat "$tmp/half")"
 }

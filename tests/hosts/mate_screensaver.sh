@@ -87,7 +87,8 @@ stop_mate() {
 start_bus
 start_mate screensavers-stereosaver
 mate_cmd --activate || fail "mate-screensaver-command --activate failed"
-wait_for 2 "the installed module running" test "$(module_count)" -eq 1
+one_module() { [ "$(module_count)" -eq 1 ]; }
+wait_for 2 "the installed module running" one_module
 dots() { xwd -root -silent >"$tmp/root.xwd" && [ "$("$xprobe" count "$tmp/root.xwd")" -gt 0 ]; }
 wait_for 2 "the module's dots on the screen" dots
 grep -q "Setting command for job: 'stereosaver-module --root'" "$tmp/mate.log" ||
