@@ -48,16 +48,26 @@ sed -e "s|^Exec=.*|Exec=stereosaver-module --root --scene 3 --seed 7|" -e "s|^Na
   "$tmp/prefix/share/applications/screensavers/stereosaver.desktop" \
   >"$tmp/prefix/share/applications/screensavers/stereosaver-seven.desktop"
 start_xvfb 800x600
+# spawn_nobody COMMAND... (redirections after the call): as_nobody in the background, the shell
+# replaced by COMMAND, so that $! is COMMAND's own pid and cleanup ends COMMAND itself.
+spawn_nobody() {
+  (
+    # shellcheck disable=SC2093
+    exec setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$tmp/home" "$@"
+  ) &
+}
 start_bus() {
-  as_nobody dbus-daemon --session --nofork --print-address=3 3>"$tmp/bus" >/dev/null 2>&1 &
+  spawn_nobody dbus-daemon --session --nofork --print-address=3 3>"$tmp/bus" >/dev/null 2>&1
   background+=($!)
   wait_for 5 "a session bus" grep -q '^unix:' "$tmp/bus"
   bus=$(head -n1 "$tmp/bus")
 }
 # mate_as_nobody COMMAND...: in the session: its bus, its settings (a key file, no dconf
-# service needed), the test's data directory first, a MATE desktop.
+# service needed), the test's data directory first, a MATE desktop, and no accessibility bus
+# (which GTK would start, outliving the test).
 mate_as_nobody() {
-  as_nobody env DISPLAY="$DISPLAY" DBUS_SESSION_BUS_ADDRESS="$bus" GSETTINGS_BACKEND=keyfile \
+  "${as:-as_nobody}" env NO_AT_BRIDGE=1 DISPLAY="$DISPLAY" DBUS_SESSION_BUS_ADDRESS="$bus" \
+    GSETTINGS_BACKEND=keyfile \
     XDG_DATA_DIRS="$tmp/prefix/share:/usr/share" XDG_CURRENT_DESKTOP=MATE "$@"
 }
 # start_mate THEME: mate-screensaver with THEME its one theme, no lock, no idle activation.
@@ -66,7 +76,7 @@ start_mate() {
   printf "[org/mate/screensaver]\nmode='single'\nthemes=['%s']\nlock-enabled=false\nidle-activation-enabled=false\n" \
     "$1" >"$tmp/home/.config/glib-2.0/settings/keyfile"
   chown -R nobody:nogroup "$tmp/home"
-  mate_as_nobody mate-screensaver --no-daemon --debug >"$tmp/mate.log" 2>&1 &
+  as=spawn_nobody mate_as_nobody mate-screensaver --no-daemon --debug >"$tmp/mate.log" 2>&1
   mate_pid=$!
   background+=("$mate_pid")
   wait_for 10 "mate-screensaver answering" mate_cmd --query
