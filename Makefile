@@ -6,7 +6,7 @@ CMAKE_FLAGS ?=
 MAKEFLAGS += --no-print-directory
 SHELL := /bin/bash
 
-.PHONY: all deps test-deps configure build test soak preview gallery bench run install uninstall format clean
+.PHONY: all deps test-deps desktop-deps configure build test test-desktops soak preview gallery bench run install uninstall format clean
 
 all: build
 
@@ -16,15 +16,25 @@ deps:
 test-deps:
 	@tools/install-deps.sh test
 
+desktop-deps:
+	@tools/install-deps.sh desktops
+
 configure: deps
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-# Every test but the minutes-long ones (label soak).
+# Every test but the minutes-long ones (label soak) and the desktops' (label desktop).
 test: test-deps build
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE soak
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE 'soak|desktop'
+	@missing=$$(tools/install-deps.sh --missing desktops); \
+	  [ -z "$$missing" ] || echo "Desktop tests skipped: make test-desktops installs $$missing and runs them"
+
+# The saver under GNOME Shell and KWin, both headless: several hundred MB of packages, installed
+# first.
+test-desktops: desktop-deps build
+	@cd $(BUILD) && ctest --output-on-failure -L desktop
 
 # The long runs: the saver for minutes under input floods, the sanitizers over the largest screens
 # with a second seed, the sanitized saver through a changing screen. Their progress shows as it

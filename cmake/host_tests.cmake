@@ -9,7 +9,7 @@ add_executable(xwatch tests/hosts/xwatch.cpp)
 target_link_libraries(xwatch PRIVATE X11::X11 X11::Xext)
 
 foreach(host IN ITEMS xscreensaver xscreensaver_cycle xscreensaver_screens xsecurelock xautolock
-                      xss_lock connection_loss)
+                      xss_lock connection_loss mate_screensaver)
   add_test(NAME host_${host}
     COMMAND ${CMAKE_SOURCE_DIR}/tests/hosts/${host}.sh $<TARGET_FILE:stereosaver>
             $<TARGET_FILE:stereosaver-module> $<TARGET_FILE:xprobe> $<TARGET_FILE:xstress>

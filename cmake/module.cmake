@@ -26,6 +26,15 @@ endif()
 install(CODE "include(\"${CMAKE_CURRENT_SOURCE_DIR}/cmake/xscreensaver_dir.cmake\")
 stereo_install_for_xscreensaver(\"${xml_installed}\")")
 set(STEREO_XSCREENSAVER_DIR_SCRIPT "${CMAKE_CURRENT_SOURCE_DIR}/cmake/xscreensaver_dir.cmake")
+# mate-screensaver's theme file, read from share/applications/screensavers of every data directory
+# (XDG_DATA_DIRS), and a link to the module where mate-screensaver runs themes from
+# (cmake/mate_dir.cmake), which make uninstall removes.
+install(FILES data/stereosaver.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications/screensavers)
+list(APPEND STEREO_INSTALLED_FILES ${CMAKE_INSTALL_DATADIR}/applications/screensavers/stereosaver.desktop)
+install(CODE "include(\"${CMAKE_CURRENT_SOURCE_DIR}/cmake/mate_dir.cmake\")
+stereo_install_for_mate(\"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/stereosaver-module\")")
+set(STEREO_MATE_DIR_SCRIPT "${CMAKE_CURRENT_SOURCE_DIR}/cmake/mate_dir.cmake")
+set(STEREO_MATE_MODULE_DIR "${CMAKE_INSTALL_BINDIR}")
 foreach(program IN LISTS STEREO_PROGRAMS)
   configure_file(man/${program}.1.in man/${program}.1 @ONLY)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/man/${program}.1

@@ -58,3 +58,4 @@ stereo_part(stereowayland SOURCES ${STEREO_WAYLAND_SOURCES}
 target_include_directories(stereowayland PRIVATE ${WAYLAND_GENERATED})
 
 include(cmake/wayland_tests.cmake)
+include(cmake/desktop_tests.cmake)

@@ -1,6 +1,7 @@
 # Where an installed XScreenSaver's settings dialog reads module descriptions, for make install and
 # make uninstall: it reads only the one directory it was built with, share/xscreensaver/config
 # beside its programs (/usr/share/xscreensaver/config on Debian), never one under another prefix.
+include("${CMAKE_CURRENT_LIST_DIR}/outside_prefix.cmake")
 
 # Sets `out` to that directory, or to "" when no XScreenSaver is on PATH or it has no such
 # directory.
@@ -35,15 +36,9 @@ function(stereo_install_for_xscreensaver installed)
   if(real_here STREQUAL dir)
     return()
   endif()
-  if(NOT "$ENV{DESTDIR}" STREQUAL "")
-    message(STATUS "XScreenSaver's settings dialog reads only ${dir}: once installed, "
-                   "copy ${installed} there")
-    return()
-  endif()
-  execute_process(COMMAND test -w "${dir}" RESULT_VARIABLE not_writable)
-  if(not_writable)
-    message(STATUS "XScreenSaver's settings dialog reads only ${dir}, which is not writable "
-                   "here: sudo cp ${installed} ${dir}/")
+  stereo_may_write_outside(may "${dir}" "XScreenSaver's settings dialog reads only"
+                           "copy ${installed} there" "cp ${installed} ${dir}/")
+  if(NOT may)
     return()
   endif()
   message(STATUS "XScreenSaver's settings dialog reads only ${dir}: installing a copy there")

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that are missing for a target: build, test or run.
+# Installs the Debian packages that are missing for a target: build, test, desktops (the desktop
+# tests: GNOME Shell and KWin, several hundred MB) or run. With --missing first, only lists them.
 set -euo pipefail
 
 build=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libx11-dev
@@ -7,11 +8,19 @@ build=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libp
 test=(xvfb xdotool x11-apps x11-utils libx11-dev libxfixes-dev libxdamage-dev libxtst-dev libxml2-utils man-db
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils xserver-xorg-dev
   sway swaybg swayidle wtype grim weston xwayland xscreensaver xsecurelock xautolock xss-lock
-  waybar cage)
+  waybar cage mate-screensaver)
+# What the desktop tests start (each as its own headless session) and drive them with.
+desktops=(gnome-shell kwin-wayland python3-dbus dbus xvfb xdotool)
 
+list_only=
+if [ "${1:-}" = --missing ]; then
+  list_only=1
+  shift
+fi
 wanted=("${build[@]}")
 case "${1:-build}" in
   test) wanted+=("${test[@]}") ;;
+  desktops) wanted+=("${test[@]}" "${desktops[@]}") ;;
   build|run) ;;
   *) echo "install-deps: unknown target '$1'" >&2; exit 2 ;;
 esac
@@ -20,6 +29,10 @@ missing=()
 for p in "${wanted[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
+if [ -n "$list_only" ]; then
+  echo "${missing[*]}"
+  exit 0
+fi
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 echo "Installing missing Debian packages: ${missing[*]}"

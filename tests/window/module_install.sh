@@ -5,8 +5,10 @@
 # its footer. Then make uninstall's script, with the same prefix and DESTDIR: none of those files
 # is left, and a file of someone else's beside them stays. Staged, nothing goes where an installed
 # XScreenSaver reads settings files (a stand-in here, first on PATH): the install says what to
-# copy there instead. Installed for real under a prefix of its own, the file goes there too, and
-# uninstall removes it; with no XScreenSaver at all the install says so.
+# copy there instead, and likewise the link that mate-screensaver (a stand-in too) needs in its
+# theme programs' directory. Installed for real under a prefix of its own, the file goes there
+# too and the link leads to the installed module, and uninstall removes both; with no
+# XScreenSaver at all the install says so.
 #   module_install.sh BUILD VERSION
 set -u
 build=$1
@@ -25,6 +27,11 @@ xss=$tmp/xss
 mkdir -p "$xss/bin" "$xss/share/xscreensaver/config"
 printf '#!/bin/sh\n' >"$xss/bin/xscreensaver-settings"
 chmod +x "$xss/bin/xscreensaver-settings"
+# A mate-screensaver of the test's own too, its theme programs in lib/mate-screensaver/
+# mate-screensaver beside its bin.
+cp "$xss/bin/xscreensaver-settings" "$xss/bin/mate-screensaver"
+mate_dir=$xss/lib/mate-screensaver/mate-screensaver
+mkdir -p "$mate_dir"
 export PATH=$xss/bin:$PATH
 dialog_dir=$xss/share/xscreensaver/config
 
@@ -33,6 +40,9 @@ DESTDIR=$tmp/root "$cmake" --install "$build" --prefix /usr/local >"$tmp/log" 2>
 [ -z "$(ls -A "$dialog_dir")" ] || fail "a staged install put $(ls "$dialog_dir") in XScreenSaver's directory"
 grep -qF -- "-- XScreenSaver's settings dialog reads only $dialog_dir: once installed, copy /usr/local/share/xscreensaver/config/stereosaver-module.xml there" "$tmp/log" ||
   fail "a staged install did not say what to copy: $(grep -v Installing "$tmp/log")"
+[ -z "$(ls -A "$mate_dir")" ] || fail "a staged install put $(ls "$mate_dir") in mate-screensaver's directory"
+grep -qF -- "-- mate-screensaver runs themes only from $mate_dir: once installed, ln -s /usr/local/bin/stereosaver-module $mate_dir/" "$tmp/log" ||
+  fail "a staged install did not say what to link: $(grep -v Installing "$tmp/log")"
 prefix=$tmp/root/usr/local
 for p in stereosaver stereosaver-module stereosaver-render; do
   [ -x "$prefix/bin/$p" ] || fail "no program $p"
@@ -82,6 +92,14 @@ first=$(awk 'BEGIN {RS = ""} NR == 1 {gsub(/\n/, " "); print}' <<<"$description"
 last=$(awk 'BEGIN {RS = ""} {gsub(/\n/, " "); p = $0} END {print p}' <<<"$description")
 [ "${#first}" -le 72 ] && [ "${#last}" -le 72 ] || fail "first or last paragraph too long: '$first' '$last'"
 [ "$last" = "From stereosaver $version." ] || fail "the description ends '$last'"
+# mate-screensaver's theme file: a screen saver that runs the module by its name (found where
+# mate runs themes from) on the window mate gives it.
+theme=$prefix/share/applications/screensavers/stereosaver.desktop
+[ -f "$theme" ] || fail "no theme file for mate-screensaver"
+for key in "Type=Application" "Exec=stereosaver-module --root" "TryExec=stereosaver-module" \
+  "Categories=Screensaver;"; do
+  grep -qxF "$key" "$theme" || fail "the theme file has no line $key"
+done
 installed=$(cd "$tmp/root" && find . ! -type d | sort)
 echo "installed: $(tr '\n' ' ' <<<"$installed")"
 
@@ -101,10 +119,19 @@ echo "uninstall removed: $(sed -n "s|^-- Removed: $tmp/root||p" "$tmp/log" | tr 
 cmp -s "$tmp/prefix/share/xscreensaver/config/stereosaver-module.xml" "$dialog_dir/stereosaver-module.xml" ||
   fail "no copy where XScreenSaver reads it: $(grep -v Installing "$tmp/log")"
 echo "installed: $(grep "XScreenSaver" "$tmp/log")"
+[ "$(readlink "$mate_dir/stereosaver-module")" = "$tmp/prefix/bin/stereosaver-module" ] ||
+  fail "no link to the module where mate-screensaver runs themes: $(grep -v Installing "$tmp/log")"
+echo "installed: $(grep "mate-screensaver" "$tmp/log")"
 "$cmake" -DPREFIX="$tmp/prefix" -P "$build/uninstall.cmake" >"$tmp/log" 2>&1 || fail "uninstall: $(cat "$tmp/log")"
 [ -z "$(ls -A "$dialog_dir")" ] || fail "uninstall left $(ls "$dialog_dir") in XScreenSaver's directory"
 [ -z "$(find "$tmp/prefix" ! -type d)" ] || fail "uninstall left $(find "$tmp/prefix" ! -type d)"
 grep -qx -- "-- Removed: $dialog_dir/stereosaver-module.xml" "$tmp/log" || fail "uninstall said: $(cat "$tmp/log")"
+[ -z "$(ls -A "$mate_dir")" ] || fail "uninstall left $(ls "$mate_dir") in mate-screensaver's directory"
+# A link of someone else's by that name stays.
+ln -s /usr/bin/true "$mate_dir/stereosaver-module"
+"$cmake" -DPREFIX="$tmp/prefix" -P "$build/uninstall.cmake" >"$tmp/log" 2>&1 || fail "uninstall: $(cat "$tmp/log")"
+[ -L "$mate_dir/stereosaver-module" ] || fail "uninstall removed a link that was not its own"
+rm "$mate_dir/stereosaver-module"
 
 # No XScreenSaver on PATH at all: what to do once there is one.
 PATH=$tmp/none "$cmake" --install "$build" --prefix "$tmp/bare" >"$tmp/log" 2>&1 ||
