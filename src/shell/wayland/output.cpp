@@ -265,7 +265,9 @@ void WaylandOutput::fit() {
     const bool turned = (current_.transform & 1) != 0;
     const int mw = turned ? current_.modeHeight : current_.modeWidth;
     const int mh = turned ? current_.modeWidth : current_.modeHeight;
-    if (preferred120_ > 0) {
+    // KWin prefers 1.0 for a surface that has not entered its output yet, and the output's own
+    // scale once it has: below that, the output's mode and scale are the better guess.
+    if (preferred120_ > 120) {
       w = int((std::int64_t(lw) * preferred120_ + 60) / 120);
       h = int((std::int64_t(lh) * preferred120_ + 60) / 120);
     } else if (mw >= lw && mh >= lh &&
