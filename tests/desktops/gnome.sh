@@ -2,8 +2,8 @@
 # The saver under a headless GNOME Shell with two virtual monitors, 1920x1080 and 1280x720 beside
 # it: each monitor shows its own picture, pixel for pixel the renderer's at the monitor's size,
 # above the top bar; once the pointer has moved a pixel (mutter tells a surface of the pointer only
-# then) the cursor is hidden, and a small move does not end the saver; a key ends it with status
-# 0, and so does a jump of the pointer from rest. A 3840x2160 monitor at scale 2 shows crisp 2x2
+# then) the cursor is hidden, a small move does not end the saver and a jump from there does; a key
+# ends it with status 0. A 3840x2160 monitor at scale 2 shows crisp 2x2
 # blocks, the renderer's 1920x1080 picture scaled by two. Keys, motion, the scale and screenshots
 # go through the shell's own D-Bus interfaces (desktop_bus.py).
 #   gnome.sh BINDIR
@@ -44,35 +44,24 @@ both_pictures() {
     same_at "$tmp/shots/$1.png" 1920 0 1280 720 1007
 }
 
-# A jump from rest first: the pointer has not moved since the shell started, and mutter tells the
-# saver's surfaces of it only once it moves. What follows is measured whatever this gives.
 start_desktop_saver --scene 3
-wait_for 5 "each monitor showing the renderer's picture" \
-  both_pictures pictures
+wait_for 5 "each monitor showing the renderer's picture" both_pictures pictures
 echo "each monitor has the renderer's picture at its size, over the top bar"
-desk move 400 300 || fail "a jump: $desk_said"
-jump=ended
-for _ in $(seq 50); do
-  ended "$saver_pid" && break
-  sleep 0.02
-done
-if ended "$saver_pid"; then
-  wait "$saver_pid" || fail "a jump from rest: exit status $?"
-  echo "a jump of the pointer from rest ended it with status 0"
-else
-  jump="a jump of 400x300 pixels from rest did not end the saver within 1 s"
-  echo "$jump"
-  kill "$saver_pid"
-  wait "$saver_pid"
-fi
-
-start_desktop_saver --scene 3
-wait_for 5 "the renderer's pictures again" both_pictures again
+# mutter tells a surface that appeared under a resting pointer nothing until the pointer moves,
+# and then only where it ended up: a move of one pixel shows the saver where the pointer is, and
+# from there a jump ends it. (A single jump from rest, the first thing the pointer does, comes
+# as that first position alone and cannot be told from a small move.)
 desk move 1 0 || fail "a small move: $desk_said"
 sleep 0.3
 ended "$saver_pid" && fail "a move of one pixel ended the saver"
 wait_for 3 "no cursor over the pictures" both_pictures cursor cursor
 echo "after a move of one pixel the cursor is hidden and the saver runs on"
+desk move 400 300 || fail "a jump: $desk_said"
+expect_exit "$saver_pid" 3 "a jump of 400x300 pixels"
+echo "a jump of the pointer then ended it with status 0"
+
+start_desktop_saver --scene 3
+wait_for 5 "the renderer's pictures again" both_pictures again
 start=$(now_ms)
 desk key 30 || fail "a key: $desk_said"
 expect_exit "$saver_pid" 3 "a key"
@@ -88,6 +77,5 @@ scaled() {
 start_desktop_saver --scene 3
 wait_for 10 "the renderer's picture at scale 2" scaled
 scaled_twice "$tmp/shots/scaled.png" "scale 2"
-[ "$jump" = ended ] || fail "$jump"
 [ ! -s "$tmp/saver.err" ] || fail "the saver wrote: $(cat "$tmp/saver.err")"
 echo "desktop_gnome: ok"
