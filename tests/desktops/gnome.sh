@@ -2,8 +2,8 @@
 # The saver under a headless GNOME Shell with two virtual monitors, 1920x1080 and 1280x720 beside
 # it: each monitor shows its own picture, pixel for pixel the renderer's at the monitor's size,
 # above the top bar; once the pointer has moved a pixel (mutter tells a surface of the pointer only
-# then) the cursor is hidden, a small move does not end the saver and a jump from there does; a key
-# ends it with status 0. A 3840x2160 monitor at scale 2 shows crisp 2x2
+# then) the cursor is hidden, a small move does not end the saver and a jump from there does, as
+# does a flick from rest (a run of moves); a key ends it with status 0. A 3840x2160 monitor at scale 2 shows crisp 2x2
 # blocks, the renderer's 1920x1080 picture scaled by two. Keys, motion, the scale and screenshots
 # go through the shell's own D-Bus interfaces (desktop_bus.py).
 #   gnome.sh BINDIR
@@ -59,6 +59,17 @@ echo "after a move of one pixel the cursor is hidden and the saver runs on"
 desk move 400 300 || fail "a jump: $desk_said"
 expect_exit "$saver_pid" 3 "a jump of 400x300 pixels"
 echo "a jump of the pointer then ended it with status 0"
+
+# A flick of the mouse from rest is a run of moves: the first shows where the pointer is, the
+# next ends the saver.
+start_desktop_saver --scene 3
+wait_for 5 "the renderer's pictures again" both_pictures flick
+for _ in 1 2 3 4 5; do
+  ended "$saver_pid" && break
+  desk move 40 30 || fail "a flick: $desk_said"
+done
+expect_exit "$saver_pid" 3 "a flick of five moves of 40x30 pixels"
+echo "a flick of five moves of 40x30 pixels from rest ended it with status 0"
 
 start_desktop_saver --scene 3
 wait_for 5 "the renderer's pictures again" both_pictures again
