@@ -12,7 +12,7 @@ set(STEREO_X11_SOURCES
   src/shell/x11_image.cpp
   src/shell/x11_screen.cpp)
 add_library(stereox11 STATIC ${STEREO_X11_SOURCES})
-target_link_libraries(stereox11 PUBLIC stereomonitors X11::X11 X11::Xext)
+target_link_libraries(stereox11 PUBLIC stereomonitors stereocli X11::X11 X11::Xext)
 
 # The saver's sources and X libraries beyond those, shared with the sanitized copy; the X
 # server's own saver is held off (MIT-SCREEN-SAVER) and the monitor's power levels kept (DPMS).

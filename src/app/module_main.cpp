@@ -47,12 +47,12 @@ int main(int argc, char** argv) {
     sigaction(s, &action, nullptr);
 
   // Hosts hand over X windows: there is no such thing on Wayland.
-  auto connection = stereo::X11Connection::open("stereosaver-module");
+  std::string reason;
+  auto connection = stereo::X11Connection::open("stereosaver-module", reason);
   if (!connection) {
-    std::fputs(
-        "stereosaver-module: no X display to draw on (DISPLAY is not usable; the module "
-        "runs on X11 only)\n",
-        stderr);
+    std::fprintf(stderr,
+                 "stereosaver-module: no X display to draw on (%s; the module runs on X11 only)\n",
+                 reason.c_str());
     return 1;
   }
   stereo::PictureOptions pictures;

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "app/command_line.hpp"
-#include "app/printable.hpp"
 #include "app/saver_options.hpp"
 #include "app/standard_streams.hpp"
 #include "shell/single_instance.hpp"
@@ -82,14 +81,13 @@ int main(int argc, char** argv) {
     if (auto form1 = stereo::wayland::Form1::open(form, reason)) form1->run();
   }
   if (!waylandOnly && xDisplay && *xDisplay) {
-    if (auto connection = stereo::X11Connection::open("stereosaver")) {
+    if (auto connection = stereo::X11Connection::open("stereosaver", reason)) {
       stereo::x11::Form1Options form;
       form.pictures = pictures;
       form.layout = layout;
       stereo::x11::Form1 form1(*connection, form);
       form1.run();
     }
-    reason = "cannot open X display " + stereo::printable(xDisplay);
   }
   std::fprintf(stderr, "stereosaver: no display to run on (%s)\n",
                reason.empty() ? "DISPLAY or WAYLAND_DISPLAY is not usable" : reason.c_str());

@@ -6,8 +6,12 @@
 #include <X11/extensions/Xrandr.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#include "app/printable.hpp"
 
 namespace stereo {
 
@@ -23,12 +27,75 @@ int onConnectionLost(Display*) {
   _exit(1);
 }
 
+// Where DISPLAY ends in a screen number (":0.1", "host:0.-1", "/path/X0.2"): the text before its
+// dot and the number's text; false where it names none.
+bool splitScreen(const std::string& name, std::string& display, std::string& screen) {
+  const std::size_t dot = name.rfind('.'), colon = name.rfind(':');
+  if (dot == std::string::npos || ((colon == std::string::npos || dot < colon) && name[0] != '/'))
+    return false;
+  screen = name.substr(dot + 1);
+  const std::size_t digits = screen.size() > 1 && screen[0] == '-' ? 1 : 0;
+  if (screen.size() == digits ||
+      screen.find_first_not_of("0123456789", digits) != std::string::npos) {
+    return false;
+  }
+  display = name.substr(0, dot);
+  return true;
+}
+
+// The X library takes any number as the screen, also one its server does not have: a negative
+// one (or one past 2^31, which it wraps to one) makes every use of the default screen read
+// outside its list of screens. A number past the last screen only fails to open, as a display
+// that is not there would. Either is told as what it is.
+std::string noSuchScreen(const std::string& name, int screens) {
+  std::string display, screen;
+  if (!splitScreen(name, display, screen)) return "";
+  return "the X display " + printable(display) + " has no screen " + printable(screen, 20) +
+         (screens == 1 ? ", only screen 0" : ", only screens 0 to " + std::to_string(screens - 1));
+}
+
+// Whether the screen the X library took is the one DISPLAY names: a number it wrapped round
+// (4294967296 to 0) is not.
+bool screenAsNamed(const std::string& name, int taken) {
+  std::string display, screen;
+  if (!splitScreen(name, display, screen)) return taken == 0;
+  long long number = 0;
+  const auto [end, error] = std::from_chars(screen.data(), screen.data() + screen.size(), number);
+  return error == std::errc() && end == screen.data() + screen.size() && number == taken;
+}
+
+// The screens of the display DISPLAY names, its screen number left out; 0 where that cannot be
+// opened either.
+int screensWithoutScreenNumber(const std::string& name) {
+  std::string display, screen;
+  if (!splitScreen(name, display, screen)) return 0;
+  Display* d = XOpenDisplay(display.c_str());
+  if (!d) return 0;
+  const int screens = ScreenCount(d);
+  XCloseDisplay(d);
+  return screens;
+}
+
 }  // namespace
 
-std::unique_ptr<X11Connection> X11Connection::open(const char* program) {
+std::unique_ptr<X11Connection> X11Connection::open(const char* program, std::string& reason) {
   programName = program;
+  const char* variable = std::getenv("DISPLAY");
+  const std::string name = variable ? variable : "";
   Display* d = XOpenDisplay(nullptr);
-  if (!d) return nullptr;
+  if (!d) {
+    const int screens = screensWithoutScreenNumber(name);
+    reason = screens > 0 ? noSuchScreen(name, screens) : "";
+    if (reason.empty()) reason = "cannot open X display " + printable(name);
+    return nullptr;
+  }
+  if (DefaultScreen(d) < 0 || DefaultScreen(d) >= ScreenCount(d) ||
+      !screenAsNamed(name, DefaultScreen(d))) {
+    reason = noSuchScreen(name, ScreenCount(d));
+    if (reason.empty()) reason = "the X display " + printable(name) + " has no such screen";
+    XCloseDisplay(d);
+    return nullptr;
+  }
   XSetErrorHandler(onError);
   XSetIOErrorHandler(onConnectionLost);
   return std::unique_ptr<X11Connection>(new X11Connection(d));

@@ -5,15 +5,17 @@
 #include <X11/Xlib.h>
 
 #include <memory>
+#include <string>
 
 namespace stereo {
 
 class X11Connection {
  public:
-  // Opens the display DISPLAY names; null when there is none. From then on, losing the
-  // connection (the server gone, or the client killed with xkill) ends the program with status 1
-  // and one line on stderr that begins with `program`.
-  static std::unique_ptr<X11Connection> open(const char* program);
+  // Opens the display DISPLAY names; null when there is none, or when DISPLAY names a screen the
+  // server does not have, with the reason in one line. From then on, losing the connection (the
+  // server gone, or the client killed with xkill) ends the program with status 1 and one line on
+  // stderr that begins with `program`.
+  static std::unique_ptr<X11Connection> open(const char* program, std::string& reason);
   ~X11Connection();
   X11Connection(const X11Connection&) = delete;
   X11Connection& operator=(const X11Connection&) = delete;
