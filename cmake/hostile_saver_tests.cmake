@@ -14,3 +14,18 @@ add_test(NAME window_bad_screens
           $<TARGET_FILE:xprobe> $<TARGET_FILE:stereosaver-module> ${STEREO_SANITIZED_SAVER})
 set_tests_properties(window_bad_screens PROPERTIES LABELS window TIMEOUT 60
   ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0:exitcode=1")
+
+# The server's own move of the pointer when the screen changes is no flick (Xorg's dummy driver,
+# so 77 where it cannot be started).
+add_test(NAME window_screen_change_pointer
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/window/screen_change_pointer.sh $<TARGET_FILE:stereosaver>
+          $<TARGET_FILE:xprobe>)
+set_tests_properties(window_screen_change_pointer PROPERTIES LABELS window TIMEOUT 60
+  SKIP_RETURN_CODE 77)
+if(TARGET wlprobe)
+  add_test(NAME wayland_screen_change_pointer
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/wayland/screen_change_pointer.sh
+            $<TARGET_FILE_DIR:wlprobe>)
+  set_tests_properties(wayland_screen_change_pointer PROPERTIES LABELS window TIMEOUT 60
+    SKIP_RETURN_CODE 77)
+endif()
