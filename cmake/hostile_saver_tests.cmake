@@ -29,3 +29,11 @@ if(TARGET wlprobe)
   set_tests_properties(wayland_screen_change_pointer PROPERTIES LABELS window TIMEOUT 60
     SKIP_RETURN_CODE 77)
 endif()
+
+# Servers that take the connection and never answer, or only half: a deadline, then one line and
+# status 1, or X11 where the Wayland compositor is the one that is silent.
+add_executable(mute_server tests/window/mute_server.cpp)
+add_test(NAME window_silent_servers
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/window/silent_servers.sh $<TARGET_FILE:stereosaver>
+          $<TARGET_FILE:xprobe> $<TARGET_FILE:stereosaver-module> $<TARGET_FILE:mute_server>)
+set_tests_properties(window_silent_servers PROPERTIES LABELS window TIMEOUT 60)

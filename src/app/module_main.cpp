@@ -21,6 +21,11 @@ void endAtOnce(int) {
   _exit(0);
 }
 
+std::string noDisplayLine(const std::string& reason) {
+  return "stereosaver-module: no X display to draw on (" + reason +
+         "; the module runs on X11 only)\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -48,11 +53,9 @@ int main(int argc, char** argv) {
 
   // Hosts hand over X windows: there is no such thing on Wayland.
   std::string reason;
-  auto connection = stereo::X11Connection::open("stereosaver-module", reason);
+  auto connection = stereo::X11Connection::open("stereosaver-module", reason, noDisplayLine);
   if (!connection) {
-    std::fprintf(stderr,
-                 "stereosaver-module: no X display to draw on (%s; the module runs on X11 only)\n",
-                 reason.c_str());
+    std::fputs(noDisplayLine(reason).c_str(), stderr);
     return 1;
   }
   stereo::PictureOptions pictures;

@@ -23,6 +23,10 @@ void endAtOnce(int) {
   _exit(0);
 }
 
+std::string noDisplayLine(const std::string& reason) {
+  return "stereosaver: no display to run on (" + reason + ")\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -81,7 +85,7 @@ int main(int argc, char** argv) {
     if (auto form1 = stereo::wayland::Form1::open(form, reason)) form1->run();
   }
   if (!waylandOnly && xDisplay && *xDisplay) {
-    if (auto connection = stereo::X11Connection::open("stereosaver", reason)) {
+    if (auto connection = stereo::X11Connection::open("stereosaver", reason, noDisplayLine)) {
       stereo::x11::Form1Options form;
       form.pictures = pictures;
       form.layout = layout;
@@ -89,7 +93,8 @@ int main(int argc, char** argv) {
       form1.run();
     }
   }
-  std::fprintf(stderr, "stereosaver: no display to run on (%s)\n",
-               reason.empty() ? "DISPLAY or WAYLAND_DISPLAY is not usable" : reason.c_str());
+  std::fputs(
+      noDisplayLine(reason.empty() ? "DISPLAY or WAYLAND_DISPLAY is not usable" : reason).c_str(),
+      stderr);
   return 1;
 }

@@ -68,10 +68,14 @@ struct WaylandGlobals {
 
 class WaylandSession {
  public:
+  // How long the compositor may take to answer while the session is set up.
+  static constexpr int kSetupSeconds = 5;
+
   // Connects to the compositor that WAYLAND_DISPLAY names (a name in XDG_RUNTIME_DIR or an
   // absolute path, or the socket WAYLAND_SOCKET hands over), binds its globals and puts a black
   // fullscreen toplevel on every output. Null, with a one-line reason, when there is no live
-  // compositor or it lacks what the saver needs.
+  // compositor, it lacks what the saver needs, or it has not answered within kSetupSeconds (a
+  // socket that takes the connection and says nothing, or half a message).
   static std::unique_ptr<WaylandSession> open(WaylandEvents& events, std::string& reason);
   ~WaylandSession();
   WaylandSession(const WaylandSession&) = delete;
@@ -127,6 +131,9 @@ class WaylandSession {
 
   explicit WaylandSession(WaylandEvents& events);
   bool connect(std::string& reason);
+  // wl_display_roundtrip until a deadline (monotonic ns): false when the connection failed
+  // (error_ says how) or the compositor has not answered by then (late set).
+  bool roundtripBy(std::int64_t deadline, bool& late);
   bool fail();  // records why the connection is unusable; always false
   void relist();
   // The index in outputs() of the output whose surface this is, and its buffer pixels per

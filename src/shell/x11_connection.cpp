@@ -6,7 +6,9 @@
 #include <X11/extensions/Xrandr.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +27,37 @@ const char* programName = "stereosaver";
 int onConnectionLost(Display*) {
   std::fprintf(stderr, "%s: lost the connection to the X server\n", programName);
   _exit(1);
+}
+
+// The line the setup's deadline writes, made before the deadline is set: all its signal handler
+// may do is write it.
+char lateLine[512];
+std::size_t lateLength = 0;
+struct sigaction beforeDeadline {};
+
+void onLate(int) {
+  [[maybe_unused]] const ssize_t n = write(STDERR_FILENO, lateLine, lateLength);
+  _exit(1);
+}
+
+// The X library blocks until the server answers (XOpenDisplay for the whole greeting, every
+// request with a reply after it) and has no time limit. A timer's signal ends the wait, wherever
+// it is, touching none of the library's state (nor the allocator's): its handler writes a line
+// made beforehand and ends the program. There is nothing to fall back to after X11.
+void setDeadline(std::string line) {
+  if (line.size() > sizeof lateLine) line.replace(sizeof lateLine - 4, std::string::npos, "...\n");
+  lateLength = line.size();
+  std::memcpy(lateLine, line.data(), lateLength);
+  struct sigaction late {};
+  late.sa_handler = onLate;
+  sigemptyset(&late.sa_mask);
+  sigaction(SIGALRM, &late, &beforeDeadline);
+  alarm(X11Connection::kSetupSeconds);
+}
+
+void clearDeadline() {
+  alarm(0);
+  sigaction(SIGALRM, &beforeDeadline, nullptr);
 }
 
 // Where DISPLAY ends in a screen number (":0.1", "host:0.-1", "/path/X0.2"): the text before its
@@ -78,13 +111,18 @@ int screensWithoutScreenNumber(const std::string& name) {
 
 }  // namespace
 
-std::unique_ptr<X11Connection> X11Connection::open(const char* program, std::string& reason) {
+std::unique_ptr<X11Connection> X11Connection::open(
+    const char* program, std::string& reason,
+    const std::function<std::string(const std::string&)>& failureLine) {
   programName = program;
   const char* variable = std::getenv("DISPLAY");
   const std::string name = variable ? variable : "";
+  setDeadline(failureLine("the X server of DISPLAY " + printable(name, 200) +
+                          " did not answer within " + std::to_string(kSetupSeconds) + " s"));
   Display* d = XOpenDisplay(nullptr);
   if (!d) {
     const int screens = screensWithoutScreenNumber(name);
+    clearDeadline();
     reason = screens > 0 ? noSuchScreen(name, screens) : "";
     if (reason.empty()) reason = "cannot open X display " + printable(name);
     return nullptr;
@@ -94,11 +132,16 @@ std::unique_ptr<X11Connection> X11Connection::open(const char* program, std::str
     reason = noSuchScreen(name, ScreenCount(d));
     if (reason.empty()) reason = "the X display " + printable(name) + " has no such screen";
     XCloseDisplay(d);
+    clearDeadline();
     return nullptr;
   }
   XSetErrorHandler(onError);
   XSetIOErrorHandler(onConnectionLost);
   return std::unique_ptr<X11Connection>(new X11Connection(d));
+}
+
+void X11Connection::setUp() {
+  clearDeadline();
 }
 
 X11Connection::X11Connection(Display* display) : display_(display) {
