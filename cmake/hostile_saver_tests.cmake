@@ -37,3 +37,20 @@ add_test(NAME window_silent_servers
   COMMAND ${CMAKE_SOURCE_DIR}/tests/window/silent_servers.sh $<TARGET_FILE:stereosaver>
           $<TARGET_FILE:xprobe> $<TARGET_FILE:stereosaver-module> $<TARGET_FILE:mute_server>)
 set_tests_properties(window_silent_servers PROPERTIES LABELS window TIMEOUT 60)
+
+# The finest cut of a 3840x2160 screen: pictures of at least 300 pixels on a thread per core,
+# also with the sanitizers (the pictures' stacks switched between threads).
+if(TARGET xstress)
+  add_test(NAME window_many_pictures
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/window/many_pictures.sh $<TARGET_FILE:stereosaver>
+            $<TARGET_FILE:xprobe> $<TARGET_FILE:xstress> $<TARGET_FILE:stereosaver-render>)
+  set_tests_properties(window_many_pictures PROPERTIES LABELS window TIMEOUT 60)
+  if(TARGET stereosaver-sanitized)
+    add_test(NAME sanitize_window_many_pictures
+      COMMAND ${CMAKE_SOURCE_DIR}/tests/window/many_pictures.sh
+              $<TARGET_FILE:stereosaver-sanitized> $<TARGET_FILE:xprobe> $<TARGET_FILE:xstress>
+              $<TARGET_FILE:stereosaver-render>)
+    set_tests_properties(sanitize_window_many_pictures PROPERTIES LABELS "sanitize;window"
+      TIMEOUT 120 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:exitcode=1")
+  endif()
+endif()
