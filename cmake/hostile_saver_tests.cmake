@@ -54,3 +54,9 @@ if(TARGET xstress)
       TIMEOUT 120 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:exitcode=1")
   endif()
 endif()
+
+# The limits of ulimit -v, -n and -u: one line naming the limit, and status 1.
+add_test(NAME window_limits
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/window/limits.sh $<TARGET_FILE:stereosaver>
+          $<TARGET_FILE:xprobe> $<TARGET_FILE:stereosaver-module>)
+set_tests_properties(window_limits PROPERTIES LABELS window TIMEOUT 60)

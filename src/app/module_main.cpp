@@ -9,6 +9,7 @@
 
 #include "app/command_line.hpp"
 #include "app/module_options.hpp"
+#include "app/resource_limits.hpp"
 #include "app/standard_streams.hpp"
 #include "shell/x11_module_window.hpp"
 
@@ -20,6 +21,9 @@ namespace {
 void endAtOnce(int) {
   _exit(0);
 }
+
+// Runs the module until it ends; what it cannot go on without (memory, say) is thrown.
+int runModule(const stereo::ModuleOptions& options);
 
 std::string noDisplayLine(const std::string& reason) {
   return "stereosaver-module: no X display to draw on (" + reason +
@@ -50,7 +54,12 @@ int main(int argc, char** argv) {
   sigemptyset(&action.sa_mask);
   for (const int s : {SIGTERM, SIGUSR1, SIGINT, SIGHUP})
     sigaction(s, &action, nullptr);
+  return stereo::runNamingLimits("stereosaver-module", [&] { return runModule(options); });
+}
 
+namespace {
+
+int runModule(const stereo::ModuleOptions& options) {
   // Hosts hand over X windows: there is no such thing on Wayland.
   std::string reason;
   auto connection = stereo::X11Connection::open("stereosaver-module", reason, noDisplayLine);
@@ -64,3 +73,5 @@ int main(int argc, char** argv) {
   stereo::x11::ModuleWindow window(*connection, options, pictures);
   window.run();
 }
+
+}  // namespace

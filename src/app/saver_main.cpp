@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "app/command_line.hpp"
+#include "app/resource_limits.hpp"
 #include "app/saver_options.hpp"
 #include "app/standard_streams.hpp"
 #include "shell/single_instance.hpp"
@@ -27,6 +29,9 @@ std::string noDisplayLine(const std::string& reason) {
   return "stereosaver: no display to run on (" + reason + ")\n";
 }
 
+// Runs the saver until it ends; what it cannot go on without (memory, say) is thrown.
+int runSaver(const stereo::SaverOptions& options);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -42,7 +47,12 @@ int main(int argc, char** argv) {
     return stereo::printToStandardOutput("stereosaver",
                                          std::string("stereosaver ") + stereo::kVersion + "\n");
   }
+  return stereo::runNamingLimits("stereosaver", [&] { return runSaver(options); });
+}
 
+namespace {
+
+int runSaver(const stereo::SaverOptions& options) {
   const char* waylandDisplay = std::getenv("WAYLAND_DISPLAY");
   const char* xDisplay = std::getenv("DISPLAY");
   // Without a display named there is nothing to run on, nor a session to keep a second copy out
@@ -56,7 +66,13 @@ int main(int argc, char** argv) {
   const stereo::SingleInstance instance;
   if (instance.alreadyRunning()) return 0;
   // Only the abstract-socket fallback has connections from later copies to answer.
-  if (!instance.usesLockFiles()) std::thread([&instance] { instance.serveCheckers(); }).detach();
+  if (!instance.usesLockFiles()) {
+    try {
+      std::thread([&instance] { instance.serveCheckers(); }).detach();
+    } catch (const std::system_error& e) {
+      throw std::system_error(e.code(), "cannot start a thread to answer later copies");
+    }
+  }
 
   stereo::PictureOptions pictures;
   pictures.scenes = options.scenes;
@@ -98,3 +114,5 @@ int main(int argc, char** argv) {
       stderr);
   return 1;
 }
+
+}  // namespace

@@ -142,7 +142,10 @@ class FrameClock::Workers {
       const int error = pthread_create(&t, &attributes, &Workers::threadMain, this);
       pthread_attr_destroy(&attributes);
       if (error != 0) {
-        if (threads_.empty()) throw std::system_error(error, std::generic_category(), "thread");
+        if (threads_.empty()) {
+          throw std::system_error(error, std::generic_category(),
+                                  "cannot start a thread to draw on");
+        }
         break;
       }
       threads_.push_back(t);
@@ -309,7 +312,8 @@ FrameClock::FrameClock(Screen& screen, PictureOptions options)
       options_(std::move(options)),
       workers_(std::make_unique<Workers>(*this)),
       wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
-  if (wakeFd_ < 0) std::abort();
+  if (wakeFd_ < 0)
+    throw std::system_error(errno, std::generic_category(), "cannot make an eventfd");
 }
 
 FrameClock::~FrameClock() {

@@ -152,6 +152,7 @@ class FrameClock {
   // the pictures of a frame.
   static int maxThreads();
 
+  // Throws std::system_error where it cannot have its eventfd (too many open files).
   FrameClock(Screen& screen, PictureOptions options);
   ~FrameClock();
   FrameClock(const FrameClock&) = delete;

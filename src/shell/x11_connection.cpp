@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "app/printable.hpp"
+#include "app/resource_limits.hpp"
 
 namespace stereo {
 
@@ -119,8 +120,18 @@ std::unique_ptr<X11Connection> X11Connection::open(
   const std::string name = variable ? variable : "";
   setDeadline(failureLine("the X server of DISPLAY " + printable(name, 200) +
                           " did not answer within " + std::to_string(kSetupSeconds) + " s"));
+  errno = 0;
   Display* d = XOpenDisplay(nullptr);
   if (!d) {
+    const int error = errno;
+    if (error == EMFILE || error == ENFILE) {
+      // Not the display's fault: no descriptor for its socket.
+      clearDeadline();
+      const std::string limits = limitsBehind(error);
+      reason = "cannot open X display " + printable(name) + ": " + std::strerror(error) +
+               (limits.empty() ? "" : "; limit: " + limits);
+      return nullptr;
+    }
     const int screens = screensWithoutScreenNumber(name);
     clearDeadline();
     reason = screens > 0 ? noSuchScreen(name, screens) : "";
