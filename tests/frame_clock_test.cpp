@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <map>
 
@@ -98,6 +100,46 @@ TEST(FrameClock, EachPictureIsWhatTheRendererDrawsFromItsSeed) {
     EXPECT_EQ(p.ticks(), 4) << "picture " << k;
     EXPECT_EQ(pixelsOf(p), rendered(p.surface().width(), p.surface().height(),
                                     7 + 1000 * std::uint32_t(k), options.scenes, 4))
+        << "picture " << k;
+  }
+}
+
+int threadsNow() {
+  int n = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+    (void)entry;
+    ++n;
+  }
+  return n;
+}
+
+TEST(FrameClock, MorePicturesThanCoresRunOnAThreadPerCoreEachTheRenderersPicture) {
+  VirtualScreen screen;
+  PictureOptions options;
+  options.scenes = {3, 46};
+  options.fixedSeed = 11;
+  FrameClock clock(screen, options);
+  const int pictures = FrameClock::maxThreads() + 5;
+  std::vector<PicturePlace> places;
+  for (int k = 0; k < pictures; ++k)
+    places.push_back(place(k % 3, 64 * k, 0, 40 + k, 30 + k % 7));
+  const int before = threadsNow();
+  clock.setLayout(places);
+  int most = threadsNow();
+  // Stopped once every picture has finished its second tick (a falling overlay's, which reads
+  // the surface back).
+  screen.goOn = [&] {
+    most = std::max(most, threadsNow());
+    for (std::size_t k = 0; k < clock.size(); ++k)
+      if (clock.picture(k).ticks() < 2 || clock.picture(k).drawing()) return true;
+    return false;
+  };
+  clock.run();
+  EXPECT_LE(most - before, FrameClock::maxThreads());
+  for (std::size_t k = 0; k < clock.size(); ++k) {
+    Picture& p = clock.picture(k);
+    EXPECT_EQ(pixelsOf(p), rendered(p.surface().width(), p.surface().height(),
+                                    11 + 1000 * std::uint32_t(k), options.scenes, 2))
         << "picture " << k;
   }
 }

@@ -1,6 +1,7 @@
 // Monitors cut into pictures: one per monitor, clones once, period limits, physical sizes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -205,8 +206,8 @@ TEST(Layout, OddSizesTileExactly) {
       {monitor(0, 0, 1921, 1081), 50, 0, 2},  // 508 mm: two of 960 and 961
       {monitor(5, 7, 1367, 769), 20, 0, 8},   // four columns, two rows: 341/342 x 384/385
       {monitor(0, 0, 3841, 2161, 708, 398), 50, 0, 6},
-      {monitor(0, 0, 1001, 3, 0, 0), 5, 0, 9},   // nine columns of a 3-pixel strip, one row
-      {monitor(0, 0, 7, 5, 0, 0), 1, 1, 7 * 5},  // more cuts wanted than pixels: one per pixel
+      {monitor(0, 0, 1001, 3, 0, 0), 5, 0, 3},  // a 3-pixel strip: the narrowest columns, one row
+      {monitor(0, 0, 7, 5, 0, 0), 1, 1, 1},     // smaller than the narrowest picture: one
       {monitor(0, 0, 1, 1, 0, 0), 1, 1, 1},
   };
   for (const Case& c : cases) {
@@ -215,6 +216,40 @@ TEST(Layout, OddSizesTileExactly) {
     EXPECT_EQ(pictures.size(), c.pictures);
     expectTiles(c.m, pictures);
   }
+}
+
+TEST(Layout, PicturesAreNeverCutNarrowerOrShorterThanTheFloor) {
+  // The shortest period at the lowest dots per inch (8 pixels): the limit alone would cut each
+  // monitor into hundreds of pictures a few dozen pixels wide.
+  struct Case {
+    Monitor m;
+    double periodMm, dpi;
+    int columns, rows;
+  } cases[] = {
+      {monitor(0, 0, 1920, 1080), 10, 20, 6, 3},    // 320 x 360
+      {monitor(0, 0, 3840, 2160), 10, 20, 12, 7},   // 320 x 308/309
+      {monitor(0, 0, 7680, 4320), 10, 20, 25, 14},  // 307/308 x 308/309
+      {monitor(0, 0, 1080, 1920), 10, 20, 3, 5},    // portrait: 360 x 384
+      {monitor(0, 0, 3840, 400), 10, 20, 12, 1},    // a strip: one row
+      {monitor(0, 0, 1920, 1080), 10, 0, 6, 3},     // 96 dpi: 9 columns of 213 asked for
+      {monitor(0, 0, 299, 2000), 10, 20, 1, 6},     // narrower than the floor: one column
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.m.width) + "x" + std::to_string(c.m.height));
+    const std::vector<PictureRect> pictures = layoutPictures({c.m}, {c.periodMm, c.dpi});
+    const auto firstRow = std::count_if(pictures.begin(), pictures.end(),
+                                        [](const PictureRect& p) { return p.y == 0; });
+    EXPECT_EQ(firstRow, c.columns);
+    EXPECT_EQ(pictures.size(), std::size_t(c.columns) * std::size_t(c.rows));
+    for (const PictureRect& p : pictures) {
+      EXPECT_GE(p.width, std::min(c.m.width, kMinPictureSide));
+      EXPECT_GE(p.height, kMinPictureSide);
+    }
+    expectTiles(c.m, pictures);
+  }
+  // Where the limit asks for pictures wider than that, it is met as before: 3840 pixels at 96
+  // dpi, a 20 mm period, nine columns of 426 and five rows.
+  EXPECT_EQ(layoutPictures({monitor(0, 0, 3840, 2160)}, {20, 96}).size(), 9u * 5);
 }
 
 TEST(Layout, OptionsOutOfRangeMeanOffAndOwnSize) {

@@ -11,6 +11,7 @@
 #include "app/module_options.hpp"
 #include "app/standard_streams.hpp"
 #include "shell/printable.hpp"
+#include "shell/resource_limits.hpp"
 #include "shell/x11/module_window.hpp"
 
 namespace {
@@ -20,6 +21,14 @@ namespace {
 // the terminal a trial runs in: each ends the module at once with status 0, wherever it is.
 void endAtOnce(int) {
   _exit(0);
+}
+
+// Runs the module until it ends; what it cannot go on without (memory, say) is thrown.
+int runModule(const stereo::ModuleOptions& options);
+
+std::string noDisplayLine(const std::string& reason) {
+  return "stereosaver-module: no X display to draw on (" + reason +
+         "; the module runs on X11 only)\n";
 }
 
 }  // namespace
@@ -47,20 +56,17 @@ int main(int argc, char** argv) {
   sigemptyset(&action.sa_mask);
   for (const int s : {SIGTERM, SIGUSR1, SIGINT, SIGHUP})
     sigaction(s, &action, nullptr);
+  return stereo::runNamingLimits("stereosaver-module", [&] { return runModule(options); });
+}
 
+namespace {
+
+int runModule(const stereo::ModuleOptions& options) {
   // Hosts hand over X windows: there is no such thing on Wayland.
-  auto connection = stereo::X11Connection::open("stereosaver-module");
+  std::string reason;
+  auto connection = stereo::X11Connection::open("stereosaver-module", reason, noDisplayLine);
   if (!connection) {
-    const std::string& refusal = stereo::X11Connection::refusal();
-    if (!refusal.empty()) {
-      std::fprintf(stderr, "stereosaver-module: no X display to draw on (the server refused: %s)\n",
-                   stereo::printable(refusal, 300).c_str());
-    } else {
-      std::fputs(
-          "stereosaver-module: no X display to draw on (DISPLAY is not usable; the module "
-          "runs on X11 only)\n",
-          stderr);
-    }
+    std::fputs(noDisplayLine(reason).c_str(), stderr);
     return 1;
   }
   stereo::PictureOptions pictures;
@@ -69,3 +75,5 @@ int main(int argc, char** argv) {
   stereo::x11::ModuleWindow window(*connection, options, pictures);
   window.run();
 }
+
+}  // namespace

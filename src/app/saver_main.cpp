@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "app/saver_options.hpp"
 #include "app/standard_streams.hpp"
 #include "shell/printable.hpp"
+#include "shell/resource_limits.hpp"
 #include "shell/single_instance.hpp"
 #include "shell/wayland/form1.hpp"
 #include "shell/x11/form1.hpp"
@@ -25,6 +27,13 @@ namespace {
 void endAtOnce(int) {
   _exit(0);
 }
+
+std::string noDisplayLine(const std::string& reason) {
+  return "stereosaver: no display to run on (" + reason + ")\n";
+}
+
+// Runs the saver until it ends; what it cannot go on without (memory, say) is thrown.
+int runSaver(const stereo::SaverOptions& options);
 
 }  // namespace
 
@@ -42,7 +51,12 @@ int main(int argc, char** argv) {
     return stereo::printToStandardOutput("stereosaver",
                                          std::string("stereosaver ") + stereo::kVersion + "\n");
   }
+  return stereo::runNamingLimits("stereosaver", [&] { return runSaver(options); });
+}
 
+namespace {
+
+int runSaver(const stereo::SaverOptions& options) {
   const char* waylandDisplay = std::getenv("WAYLAND_DISPLAY");
   const char* xDisplay = std::getenv("DISPLAY");
   // Without a display named there is nothing to run on, nor a session to keep a second copy out
@@ -76,7 +90,13 @@ int main(int argc, char** argv) {
       return 0;
     }
     // Later copies connect to the sockets held: they need answering.
-    if (instance->holdsSockets()) std::thread([&instance] { instance->serveCheckers(); }).detach();
+    if (instance->holdsSockets()) {
+      try {
+        std::thread([&instance] { instance->serveCheckers(); }).detach();
+      } catch (const std::system_error& e) {
+        throw std::system_error(e.code(), "cannot start a thread to answer later copies");
+      }
+    }
   }
 
   stereo::PictureOptions pictures;
@@ -109,18 +129,18 @@ int main(int argc, char** argv) {
     if (auto form1 = stereo::wayland::Form1::open(wayland, reason)) form1->run();
   }
   if (!waylandOnly && xDisplay && *xDisplay) {
-    if (auto connection = stereo::X11Connection::open("stereosaver")) {
+    if (auto connection = stereo::X11Connection::open("stereosaver", reason, noDisplayLine)) {
       stereo::x11::Form1Options form;
       form.pictures = pictures;
       form.layout = layout;
       stereo::x11::Form1 form1(*connection, form);
       form1.run();
     }
-    reason = "cannot open X display " + stereo::printable(xDisplay);
-    if (!stereo::X11Connection::refusal().empty())
-      reason += ": the server refused: " + stereo::printable(stereo::X11Connection::refusal(), 300);
   }
-  std::fprintf(stderr, "stereosaver: no display to run on (%s)\n",
-               reason.empty() ? "DISPLAY or WAYLAND_DISPLAY is not usable" : reason.c_str());
+  std::fputs(
+      noDisplayLine(reason.empty() ? "DISPLAY or WAYLAND_DISPLAY is not usable" : reason).c_str(),
+      stderr);
   return 1;
 }
+
+}  // namespace

@@ -1,10 +1,11 @@
 // Several pictures on one frame clock. Each picture is a value: its own SaverState, surface and
-// seed stream, its ticks running on a thread of its own, so that the engine never learns how many
+// seed stream, its ticks running on a stack of its own, so that the engine never learns how many
 // pictures there are or where they are shown, and a picture of W x H is exactly what the renderer
 // draws at W x H from its seed. The clock lets every picture that is drawing charge one frame of
 // drawing time (the window's pacing costs) and stop; then it shows them all at once and catches up
-// with wall-clock time. Input is the platform's: it is handled between frames, and whatever ends
-// the program does so at once, also while pictures draw.
+// with wall-clock time. The frames run on a few threads, at most one per core, each taking the
+// next picture due until none is left. Input is the platform's: it is handled between frames, and
+// whatever ends the program does so at once, also while pictures draw.
 //
 // Where each concern lives: the clock is one of the saver's own rules (src/shell/), with the
 // layout of monitors into pictures, the pointer rule, the pacer and the damage bands, none of which
@@ -14,12 +15,11 @@
 // input between frames, and above those the programs (src/app/).
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <limits>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "engine/host.hpp"
@@ -59,8 +59,9 @@ struct PictureOptions {
 
 class FrameClock;
 
-// One picture: a saver's whole engine on a thread of its own, stopped by its clock at every frame
-// boundary and between ticks.
+// One picture: a saver's whole engine on a stack of its own, which stops at every frame boundary
+// and between ticks and goes on from there the next time the clock runs it (on whichever of its
+// threads).
 class Picture final : public Host {
  public:
   static constexpr double kTwipsPerPixel = 15.0;
@@ -82,7 +83,7 @@ class Picture final : public Host {
   bool drawing() const { return inTick_; }
   long ticks() const { return ticks_; }
 
-  // Host, called from the picture's own thread.
+  // Host, called while the picture runs.
   void yieldEvents() override { surface_.charge(kYieldCost); }
   void rearmTimer(int milliseconds) override;
   std::uint32_t randomSeed() override;
@@ -92,19 +93,22 @@ class Picture final : public Host {
   struct Cancelled {};
 
   // The clock's side, with the picture stopped.
-  bool due(std::int64_t now) const { return inTick_ || nextTick_ - now <= 0; }
+  bool due(std::int64_t now) const { return !finished_ && (inTick_ || nextTick_ - now <= 0); }
   std::int64_t nextTick() const { return nextTick_; }
-  void release();
-  void cancel();
+  // Runs the picture on the calling thread until it stops: at its next frame boundary or at the
+  // end of its tick.
+  void run();
+  // What ended the picture's ticks with an exception (it runs no more), or null.
+  const std::exception_ptr& failure() const { return failure_; }
 
-  // The picture's side.
-  void threadMain();
+  // The picture's side, on its own stack.
+  static void entry(unsigned high, unsigned low);
+  void tickLoop();
   static void onFrameBoundary(void* self) { static_cast<Picture*>(self)->frameBoundary(); }
   void frameBoundary();
-  // Tells the clock this picture has stopped and waits until it is released again.
+  // Back to the thread that ran it, until it runs again; throws Cancelled when it is to end
+  // instead.
   void stop();
-  // Waits until the clock releases this picture; throws Cancelled when it is to end instead.
-  void awaitRelease();
 
   FrameClock& clock_;
   std::uint64_t id_;
@@ -119,12 +123,11 @@ class Picture final : public Host {
   std::int64_t nextTick_;
   bool inTick_ = false;
 
-  // The hand-over: running_ is the clock's to set and the picture's to clear.
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool running_ = false;
-  bool cancelled_ = false;
-  std::thread thread_;
+  // Its stack and where it stands on it.
+  struct Fiber;
+  std::unique_ptr<Fiber> fiber_;
+  bool started_ = false, finished_ = false, cancelled_ = false;
+  std::exception_ptr failure_;
 };
 
 class FrameClock {
@@ -152,6 +155,11 @@ class FrameClock {
     virtual void between() = 0;
   };
 
+  // The threads that run frames: at most the cores this process may run on, and no more than
+  // the pictures of a frame.
+  static int maxThreads();
+
+  // Throws std::system_error where it cannot have its eventfd (too many open files).
   FrameClock(Screen& screen, PictureOptions options);
   ~FrameClock();
   FrameClock(const FrameClock&) = delete;
@@ -167,18 +175,22 @@ class FrameClock {
   // The picture that holds the point (x, y) of an output, or -1.
   int pictureAt(int output, int x, int y) const;
 
-  // Frames and ticks until Screen::wait returns false.
+  // Frames and ticks until Screen::wait returns false. What a picture's tick throws (it cannot
+  // have memory, say) comes out of here, once the frame it came in has stopped.
   void run();
 
  private:
   friend class Picture;
-  // From a picture's thread: it has stopped.
+  class Workers;
+  // From a worker: a picture it ran has stopped.
   void stopped();
   const PictureOptions& options() const { return options_; }
   Screen& screen() { return screen_; }
 
   Screen& screen_;
   PictureOptions options_;
+  // Before the pictures: they are gone before the threads that run them.
+  std::unique_ptr<Workers> workers_;
   std::vector<std::unique_ptr<Picture>> pictures_;
   std::uint32_t created_ = 0;  // pictures made so far, for their seed bases
 

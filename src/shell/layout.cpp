@@ -35,14 +35,15 @@ int cut(int total, int parts, int i) {
   return int(std::int64_t(total) * i / parts);
 }
 
-// The fewest columns whose pictures' period is within the limit, at least 1 and at most a column
-// per pixel.
+// The fewest columns whose pictures' period is within the limit, at least 1 and at most as many
+// as keep them kMinPictureSide wide.
 int columnsFor(const Monitor& m, const LayoutOptions& options) {
   if (!(options.periodMm > 0)) return 1;
   const double widthMm = m.width / pixelsPerMm(m, options);
   const double columns = std::ceil(widthMm / (6 * options.periodMm));
   if (!(columns > 1)) return 1;
-  return columns >= m.width ? m.width : int(columns);
+  const int most = std::max(1, m.width / kMinPictureSide);
+  return columns >= most ? most : int(columns);
 }
 
 // The rows that bring pictures of width W / columns closest to square, measured as a ratio (so a
@@ -55,7 +56,7 @@ int rowsFor(const Monitor& m, int columns, const LayoutOptions& options) {
   const int below = std::max(1, int(std::floor(ideal)));
   const int above = below + 1;
   const int rows = ideal * ideal <= double(below) * above ? below : above;
-  return std::min(rows, m.height);
+  return std::min(rows, std::max(1, m.height / kMinPictureSide));
 }
 
 }  // namespace

@@ -48,6 +48,12 @@ inline constexpr int kMaxPixelScale = 16;
 // The dots per inch assumed where a monitor's physical size is unknown or nonsense.
 inline constexpr double kFallbackDpi = 96;
 
+// The narrowest and shortest a period limit cuts a picture, in pixels. A finer cut (a low --dpi,
+// a short limit) would draw stereograms too small to see, a picture of its own for every few
+// dozen pixels: this keeps the pictures of a monitor few (at most 12 x 7 on 3840x2160, 25 x 14
+// on 7680x4320), and the repeat then as narrow as such pictures allow.
+inline constexpr int kMinPictureSide = 300;
+
 // Whether a monitor's stated physical size can be believed: both sides known, between 20 and 600
 // dots per inch on each axis, the two axes within a quarter of each other (pixels are square), and
 // not the 160 x 90 or 160 x 100 mm that some displays state for their shape instead of their size.
@@ -71,7 +77,8 @@ int pixelScaleOf(const Monitor& monitor, const LayoutOptions& options);
 //
 // With a period limit a monitor is cut into the fewest columns whose period is within it, and
 // then into the number of rows that brings each picture closest to square (so a tall monitor gets
-// rows even where one column would do); pictures narrower or shorter than a pixel never occur.
+// rows even where one column would do); but never into pictures narrower or shorter than
+// kMinPictureSide (a monitor smaller than that stays one picture).
 // The pictures tile the monitor exactly: the widths of a row (and the heights of a column) differ
 // by at most one pixel, the wider ones spread evenly among the others. Each has its monitor's
 // pixel scale, lowered where the picture would be drawn less than a pixel wide or high.

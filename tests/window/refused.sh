@@ -19,7 +19,8 @@ for program in "$saver" "$module --root"; do
   # shellcheck disable=SC2086
   "$path" $option >"$tmp/out" 2>"$tmp/err"
   status=$?
-  want="stereosaver-module: no X display to draw on (the server refused: $quoted)"
+  want="stereosaver-module: no X display to draw on (cannot open X display $DISPLAY: the server \
+refused: $quoted; the module runs on X11 only)"
   [ "$path" = "$saver" ] && want="stereosaver: no display to run on (cannot open X display \
 $DISPLAY: the server refused: $quoted)"
   [ "$status" -eq 1 ] && [ "$(cat "$tmp/err")" = "$want" ] && [ ! -s "$tmp/out" ] ||

@@ -265,10 +265,10 @@ void Form1::handleWaiting() {
 
 void Form1::mouseMove(const Motion& m) {
   // Outputs have no common coordinates: the first report on another output is a first report,
-  // which only records where the pointer is.
-  if (m.entered && (!pointerOnOutput_ || m.output != pointerOutput_)) pointer_.mouseSeen = 0;
-  pointerOutput_ = m.output;
-  pointerOnOutput_ = true;
+  // which only records where the pointer is. So is one that comes onto the same output again:
+  // the compositor moved the pointer itself, as when the output's new mode shrinks it past the
+  // pointer (sway sends that move as the pointer entering the surface made anew).
+  if (m.entered) pointer_.mouseSeen = 0;
   ScaleMode unit = pointer_.lastMouseUnit;
   int scale = pointer_.lastMouseScale;
   const int k = clock_.pictureAt(int(m.output), int(m.x), int(m.y));

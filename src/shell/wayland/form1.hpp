@@ -111,8 +111,6 @@ class Form1 final : public FrameClock::Screen, public WaylandEvents {
   bool renewing();
   bool picturesRunning_ = false;
   PointerState pointer_;
-  std::uint32_t pointerOutput_ = 0;  // the output of the last pointer report
-  bool pointerOnOutput_ = false;
   std::vector<Motion> waiting_;  // pointer reports that came while pictures were drawing
 };
 

@@ -13,6 +13,7 @@
 
 #include "fractional-scale-v1-client-protocol.h"
 #include "relative-pointer-unstable-v1-client-protocol.h"
+#include "shell/clock.hpp"
 #include "shell/wayland/input.hpp"
 #include "shell/wayland/output.hpp"
 #include "viewporter-client-protocol.h"
@@ -83,13 +84,17 @@ bool WaylandSession::connect(std::string& reason) {
   registry_ = wl_display_get_registry(globals_.display);
   static const wl_registry_listener listener{onGlobal, onGlobalRemove};
   wl_registry_add_listener(registry_, &listener, this);
+  const std::int64_t deadline = monotonicNow() + std::int64_t(kSetupSeconds) * 1'000'000'000;
+  bool late = false;
+  const auto failed = [&] {
+    reason = late ? "the Wayland compositor at " + socketPath() + " did not answer within " +
+                        std::to_string(kSetupSeconds) + " s"
+                  : error_;
+    return false;
+  };
   // The globals; then the outputs' descriptions, which put up the toplevels; then their first
   // configures, which give them their black buffers. After that the outputs are known.
-  if (wl_display_roundtrip(globals_.display) < 0) {
-    fail();
-    reason = error_;
-    return false;
-  }
+  if (!roundtripBy(deadline, late)) return failed();
   const bool wallpaper = role_ == WaylandRole::wallpaper;
   const char* missing = !globals_.compositor ? "wl_compositor"
                         : !globals_.shm      ? "wl_shm"
@@ -102,13 +107,46 @@ bool WaylandSession::connect(std::string& reason) {
     return false;
   }
   for (int i = 0; i < 2; ++i) {
-    if (wl_display_roundtrip(globals_.display) < 0 || failed_) {
-      fail();
-      reason = error_;
-      return false;
-    }
+    if (!roundtripBy(deadline, late) || (failed_ && !fail())) return failed();
   }
   return true;
+}
+
+bool WaylandSession::roundtripBy(std::int64_t deadline, bool& late) {
+  wl_display* d = globals_.display;
+  bool done = false;
+  wl_callback* callback = wl_display_sync(d);
+  static const wl_callback_listener listener{
+      [](void* data, wl_callback*, std::uint32_t) { *static_cast<bool*>(data) = true; }};
+  wl_callback_add_listener(callback, &listener, &done);
+  // wl_display_roundtrip's loop, with a poll that gives up at the deadline: a compositor that
+  // never answers, or sends half a message, would hold it for ever.
+  bool ok = true;
+  while (ok && !done) {
+    if (wl_display_prepare_read(d) != 0) {
+      ok = wl_display_dispatch_pending(d) >= 0;
+      continue;
+    }
+    if (wl_display_flush(d) < 0 && errno != EAGAIN) {
+      wl_display_cancel_read(d);
+      ok = false;
+      break;
+    }
+    const std::int64_t left = deadline - monotonicNow();
+    pollfd p{wl_display_get_fd(d), POLLIN, 0};
+    const int n = left > 0 ? poll(&p, 1, int((left + 999'999) / 1'000'000)) : 0;
+    if (n <= 0) {
+      wl_display_cancel_read(d);
+      if (n < 0 && errno == EINTR) continue;
+      late = n == 0;
+      ok = false;
+      break;
+    }
+    ok = wl_display_read_events(d) >= 0 && wl_display_dispatch_pending(d) >= 0;
+  }
+  wl_callback_destroy(callback);
+  if (!ok && !late) fail();
+  return ok;
 }
 
 WaylandSession::~WaylandSession() {

@@ -93,10 +93,14 @@ enum class WaylandRole { saver, toplevel, wallpaper };
 
 class WaylandSession {
  public:
+  // How long the compositor may take to answer while the session is set up.
+  static constexpr int kSetupSeconds = 5;
+
   // Connects to the compositor that WAYLAND_DISPLAY names (a name in XDG_RUNTIME_DIR or an
   // absolute path, or the socket WAYLAND_SOCKET hands over), binds its globals and puts a black
-  // surface on every output. Null, with a one-line reason, when there is no live compositor or it
-  // lacks what the role needs.
+  // surface on every output. Null, with a one-line reason, when there is no live compositor, it
+  // lacks what the role needs, or it has not answered within kSetupSeconds (a socket that takes
+  // the connection and says nothing, or half a message).
   static std::unique_ptr<WaylandSession> open(WaylandEvents& events, std::string& reason,
                                               WaylandRole role = WaylandRole::saver);
   ~WaylandSession();
@@ -159,6 +163,9 @@ class WaylandSession {
 
   WaylandSession(WaylandEvents& events, WaylandRole role);
   bool connect(std::string& reason);
+  // wl_display_roundtrip until a deadline (monotonic ns): false when the connection failed
+  // (error_ says how) or the compositor has not answered by then (late set).
+  bool roundtripBy(std::int64_t deadline, bool& late);
   bool fail();  // records why the connection is unusable; always false
   void relist();
   // A layer surface was taken away; after the events that came with it the session knows

@@ -4,6 +4,7 @@
 
 #include <X11/Xlib.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -11,10 +12,21 @@ namespace stereo {
 
 class X11Connection {
  public:
-  // Opens the display DISPLAY names; null when there is none. From then on, losing the
-  // connection (the server gone, or the client killed with xkill) ends the program with status 1
-  // and one line on stderr that begins with `program`.
-  static std::unique_ptr<X11Connection> open(const char* program);
+  // How long a server may take to answer, from the connection until setUp().
+  static constexpr int kSetupSeconds = 5;
+
+  // Opens the display DISPLAY names; null when there is none, or when DISPLAY names a screen the
+  // server does not have, with the reason in one line. From then on, losing the connection (the
+  // server gone, or the client killed with xkill) ends the program with status 1 and one line on
+  // stderr that begins with `program`. A server that has not answered within kSetupSeconds (one
+  // that takes the connection and says nothing, or only part of its greeting) ends it with
+  // status 1 and the line failureLine(reason), until setUp() is called.
+  static std::unique_ptr<X11Connection> open(
+      const char* program, std::string& reason,
+      const std::function<std::string(const std::string&)>& failureLine);
+  // The program's windows are up, the server has answered all it was asked: no deadline from now
+  // on.
+  void setUp();
   // Why the last open() failed in the server's own words, as it sent them (not made printable),
   // or empty when no server refused.
   static const std::string& refusal() { return refusal_; }

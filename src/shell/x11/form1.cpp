@@ -289,6 +289,11 @@ void Form1::handle(XEvent& event, bool picturesRunning) {
       for (int s = 0; s < ScreenCount(display_); ++s) {
         if (isMonitorChange(display_, event, randrBases_[std::size_t(s)])) {
           layoutChanged_ = true;
+          // The server moves the pointer itself when the screen changes under it (a mode that
+          // shrinks the screen past it, its monitor unplugged): the next report only records,
+          // as the first one does. In order with the reports before it, which still count.
+          waiting_.push_back({kScreenChanged, 0, 0});
+          if (!picturesRunning) handleWaiting();
           callBetween();
         }
       }
@@ -297,6 +302,10 @@ void Form1::handle(XEvent& event, bool picturesRunning) {
 }
 
 void Form1::mouseMove(const Motion& m) {
+  if (m.screen == kScreenChanged) {
+    pointer_.mouseSeen = 0;
+    return;
+  }
   // The unit is that of the picture under the pointer; the position counts from the screen's
   // corner, as from the client area of a window covering it.
   ScaleMode unit = pointer_.lastMouseUnit;

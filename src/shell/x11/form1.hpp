@@ -37,6 +37,8 @@ class Form1 final : public X11Screen {
   struct Motion {
     int screen, x, y;
   };
+  // A Motion that is no report: the screen changed, and the last position is forgotten.
+  static constexpr int kScreenChanged = -1;
 
   void handle(XEvent& event, bool picturesRunning) override;
   void betweenFrames() override;
@@ -51,7 +53,7 @@ class Form1 final : public X11Screen {
   void askFullScreen(Window w);
   // The pointer reports kept while pictures drew, in order; with every picture stopped.
   void handleWaiting();
-  // MouseMove: a report at (x, y) of a screen's root.
+  // MouseMove: a report at (x, y) of a screen's root, or kScreenChanged.
   void mouseMove(const Motion& m);
   // Every exit rule ends here: the program ends at once with status 0; the server puts the
   // cursor back with our windows gone.

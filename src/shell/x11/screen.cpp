@@ -22,6 +22,8 @@ X11Screen::~X11Screen() {
 }
 
 void X11Screen::run() {
+  // The windows are up: the server has answered.
+  connection_.setUp();
   clock_.run();
   // Only a front end's wait ends the clock, and that one never does.
   std::abort();
