@@ -16,7 +16,7 @@ namespace {
 
 // About this many dots fall into one matching window; a window with fewer than kMinDots, or
 // whose best shift matches fewer than half of its dots and their partners, has no reliable match.
-constexpr double kDotsPerWindow = 16;
+constexpr double kDotsPerWindow = 14;
 constexpr int kMinDots = 4;
 constexpr double kMinAgreement = 0.5;
 // On a line pixel a window kNarrowRx columns either side, as high as the wide one, decides
@@ -29,10 +29,13 @@ constexpr int kNarrowMinDots = 3;
 // share of the period, so a group of a fixed few pixels would hold fewer of its pairs the larger
 // the picture, until the exact repeat two periods on outscored the one a viewer fuses.
 constexpr int kMinShiftGroup = 5;
-constexpr double kShiftGroupsPerPeriod = 16;
-// Down the rows of a steep ramp the distance changes by about a pixel a row, so the window
-// stays within a few rows.
-constexpr int kMaxRows = 9;
+constexpr double kShiftGroupsPerPeriod = 10;
+// The wide window is an eighth of a period wide, and at most a 24th of the picture high.
+constexpr double kWindowPeriods = 1.0 / 6;
+constexpr double kMaxRowsShare = 1.0 / 24;
+constexpr int kMinRowsCap = 9;
+constexpr int kMinTiltPairs = 4;
+constexpr double kMaxTiltX = 0.4, kMaxTiltY = 0.8;
 
 struct Search {
   int dmin = 0, dmax = 0;  // shifts tried, in pixels
@@ -78,29 +81,40 @@ std::vector<std::uint8_t> classify(const std::uint32_t* pixels, int width, int h
   return kinds;
 }
 
-Search chooseSearch(const std::vector<std::uint8_t>& kinds, int width, double period) {
+Search chooseSearch(const std::vector<std::uint8_t>& kinds, int width, int height, double period) {
   Search s;
-  s.dmin = int(std::ceil(0.7 * period));
+  // A pixel below the nearest repeat the scenes draw: with a fractional period, dots 0.7
+  // periods apart land that far rounded down or up.
+  s.dmin = std::max(1, int(std::floor(kNearestShown * period)) - 1);
   s.dmax = std::min(int(std::floor(2 * period)), width - 1);
   s.shifts = std::max(0, s.dmax - s.dmin + 1);
   const double dots = double(std::count(kinds.begin(), kinds.end(), kDot));
   const double density = kinds.empty() ? 0 : dots / double(kinds.size());
   const double area = density > 0 ? kDotsPerWindow / density : 1;
-  // Wide and low: along a row the repeats of a stretched band keep their spacing, while down
-  // the rows of a ramp the spacing changes.
-  const int rows = std::clamp(int(std::lround(std::sqrt(area / 8))), 1, kMaxRows);
+  // Across a squeezed or stretched tile the distance drifts by up to a third of a pixel a
+  // pixel, so the window is kept narrow, a share of the period, and grows down the rows to hold
+  // its dots however sparse they are: down the rows of the steepest ramps the distance drifts
+  // about as much over the window's height.
+  s.rx = std::max(2, int(std::lround(period * kWindowPeriods / 2)));
+  const int rows = std::clamp(int(std::lround(area / (2 * s.rx + 1))), 1,
+                              std::max(kMinRowsCap, int(height * kMaxRowsShare)));
   s.ry = rows / 2;
-  const int rowsUsed = 2 * s.ry + 1;
-  s.rx = std::clamp(int(std::lround((area / rowsUsed - 1) / 2)), 2, std::max(2, int(period / 4)));
+  // A picture too low for that many rows widens the window instead.
+  s.rx = std::clamp(int(std::lround((area / (2 * s.ry + 1) - 1) / 2)), s.rx,
+                    std::max(s.rx, int(period / 4)));
   s.narrowRx = std::min(kNarrowRx, s.rx);
-  s.group = std::max(kMinShiftGroup, int(std::lround(period / kShiftGroupsPerPeriod)));
+  // Wide enough for the drift across the window, and no wider: every shift more lets more
+  // chance pairs in.
+  s.group = std::max(
+      kMinShiftGroup,
+      int(std::lround(kMaxTiltX * (2 * s.rx + 1) / 2 + kMaxTiltY * (2 * s.ry + 1) / 2)) + 2);
   return s;
 }
 
 // A pixel whose colour appears again k shift indices further right in its row; for line
 // pixels, which of the line colours it has.
 struct Pair {
-  int x, k, colour;
+  int x, y, k, colour;
 };
 
 // Line colours are told apart by a small index; past kLineColours distinct colours the rest
@@ -140,7 +154,7 @@ Pairs findPairs(const std::uint32_t* pixels, const std::vector<std::uint8_t>& ki
       const int last = std::min(s.shifts, width - x - s.dmin);
       const std::uint32_t* ahead = row + x + s.dmin;
       for (int k = 0; k < last; ++k) {
-        if (ahead[k] == row[x]) out.push_back({x, k, colour});
+        if (ahead[k] == row[x]) out.push_back({x, y, k, colour});
       }
     }
     p.dotRows.push_back(p.dots.size());
@@ -149,16 +163,57 @@ Pairs findPairs(const std::uint32_t* pixels, const std::vector<std::uint8_t>& ki
   return p;
 }
 
+// A plane k = a + b dx + c dy through pairs, by least squares; its tilts kept within what the
+// scenes draw (b: a third of a pixel a pixel, c: about a pixel a row), flat where the pairs
+// cannot tell.
+struct Fit {
+  double a = 0, b = 0, c = 0;
+  double at(int dx, int dy) const { return a + b * dx + c * dy; }
+};
+
+// A pair seen from the window's centre, with the score of the group starting at its shift.
+struct Seen {
+  int dx, dy, k, group;
+};
+
+template <typename Take>
+Fit planeThrough(const std::vector<Seen>& pairs, Take&& take) {
+  double n = 0, sx = 0, sy = 0, sk = 0, sxx = 0, syy = 0, sxy = 0, sxk = 0, syk = 0;
+  for (const Seen& p : pairs) {
+    if (!take(p)) continue;
+    const double dx = p.dx, dy = p.dy, k = p.k;
+    n += 1;
+    sx += dx;
+    sy += dy;
+    sk += k;
+    sxx += dx * dx;
+    syy += dy * dy;
+    sxy += dx * dy;
+    sxk += dx * k;
+    syk += dy * k;
+  }
+  Fit f;
+  if (n == 0) return f;
+  const double mx = sx / n, my = sy / n, mk = sk / n;
+  const double vxx = sxx / n - mx * mx, vyy = syy / n - my * my, vxy = sxy / n - mx * my;
+  const double vxk = sxk / n - mx * mk, vyk = syk / n - my * mk;
+  const double det = vxx * vyy - vxy * vxy;
+  if (n >= kMinTiltPairs && det > 1e-6 * (vxx + vyy) * (vxx + vyy) + 1e-9) {
+    f.b = std::clamp((vxk * vyy - vyk * vxy) / det, -kMaxTiltX, kMaxTiltX);
+    f.c = std::clamp((vyk * vxx - vxk * vxy) / det, -kMaxTiltY, kMaxTiltY);
+  }
+  f.a = mk - f.b * mx - f.c * my;
+  return f;
+}
+
 // Scores the pairs of one window as it slides along a row. Dots do not all land exactly one
 // distance further on: positions are rounded down, and down the rows of a ramp the distance
 // changes within the window. So a group of neighbouring shifts is scored together.
 class Window {
  public:
-  Window(int shifts, int group)
-      : width_(group), group_(std::size_t(shifts), 0), count_(std::size_t(shifts), 0) {}
+  Window(int shifts, int group) : width_(group), group_(std::size_t(shifts), 0) {}
 
   void add(int k, int sign) {
-    count_[std::size_t(k)] += sign;
     // Pair k counts in the groups that start at k - width_ + 1 .. k.
     for (int g = std::max(0, k - width_ + 1); g <= k; ++g)
       group_[std::size_t(g)] += sign;
@@ -174,63 +229,74 @@ class Window {
   // match as well as one, and near a panel's edge the second can hold more of the window. Groups
   // that start at a pair's shift are enough: any group can slide right to one of them without
   // losing a pair. Only pairs of the given line colour count, or all pairs for colour -1.
-  Best best(const Pair* begin, const Pair* end, int dmin, int colour = -1) const {
+  Best best(const Pair* begin, const Pair* end, int dmin, int cx, int cy, int colour = -1) const {
     Best b;
+    // The window's pairs of that colour once, with their groups' scores, for the passes below.
+    seen_.clear();
     int top = 0;
     for (const Pair* p = begin; p != end; ++p) {
-      if (colour < 0 || p->colour == colour) top = std::max(top, group_[std::size_t(p->k)]);
+      if (colour >= 0 && p->colour != colour) continue;
+      const int g = group_[std::size_t(p->k)];
+      seen_.push_back({p->x - cx, p->y - cy, p->k, g});
+      top = std::max(top, g);
     }
     if (top == 0) return b;
     int chosen = INT32_MAX;
-    for (const Pair* p = begin; p != end; ++p) {
-      if ((colour < 0 || p->colour == colour) && 5 * group_[std::size_t(p->k)] >= 3 * top)
-        chosen = std::min(chosen, p->k);
+    for (const Seen& p : seen_) {
+      if (5 * p.group >= 3 * top) chosen = std::min(chosen, p.k);
     }
     // Then the best group of that peak, which a drifting ramp spreads over a few shifts.
-    int local = chosen;
-    for (const Pair* p = begin; p != end; ++p) {
-      if ((colour < 0 || p->colour == colour) && p->k >= chosen && p->k <= chosen + 2 * width_ &&
-          (group_[std::size_t(p->k)] > group_[std::size_t(local)] ||
-           (group_[std::size_t(p->k)] == group_[std::size_t(local)] && p->k < local)))
-        local = p->k;
+    int local = chosen, localScore = group_[std::size_t(chosen)];
+    for (const Seen& p : seen_) {
+      if (p.k >= chosen && p.k <= chosen + 2 * width_ &&
+          (p.group > localScore || (p.group == localScore && p.k < local))) {
+        local = p.k;
+        localScore = p.group;
+      }
     }
     chosen = local;
-    for (const Pair* p = begin; p != end; ++p) {
-      if ((colour < 0 || p->colour == colour) && p->k > chosen + width_ &&
-          10 * (dmin + p->k) < 16 * (dmin + chosen))
-        b.rival = std::max(b.rival, group_[std::size_t(p->k)]);
+    if (colour >= 0) {
+      for (const Seen& p : seen_) {
+        if (p.k > chosen + width_ && 10 * (dmin + p.k) < 16 * (dmin + chosen))
+          b.rival = std::max(b.rival, p.group);
+      }
     }
-    b.score = group_[std::size_t(chosen)];
-    // The mean over the group's well-matched shifts: a stray pair or two that happen to fall
-    // into the group would pull it off a sharp peak.
-    const int last = std::min(chosen + width_, int(count_.size()));
-    int peak = 0;
-    for (int k = chosen; k < last; ++k)
-      peak = std::max(peak, count_[std::size_t(k)]);
-    double weight = 0, moment = 0;
-    for (int k = chosen; k < last; ++k) {
-      const int c = count_[std::size_t(k)];
-      if (2 * c < peak) continue;
-      weight += c;
-      moment += double(c) * k;
+    b.score = localScore;
+    // To a fraction of a pixel: the distance that a plane through the group's pairs gives at the
+    // centre, the plane tilting with the drift across a squeezed tile or down a ramp; then again
+    // through the pairs close to that plane, twice, so that a stray pair that happens to fall into
+    // the group does not pull it off: true pairs lie within a pixel's rounding of it.
+    Fit fit =
+        planeThrough(seen_, [&](const Seen& p) { return p.k >= chosen && p.k < chosen + width_; });
+    for (const double reach : {std::max(2.0, width_ / 4.0), 1.0}) {
+      const Fit last = fit;
+      fit = planeThrough(
+          seen_, [&](const Seen& p) { return std::abs(p.k - last.at(p.dx, p.dy)) <= reach; });
     }
-    b.shift = moment / weight;
+    b.shift = fit.a;
     return b;
   }
 
  private:
   int width_;
-  std::vector<int> group_, count_;
+  std::vector<int> group_;
+  mutable std::vector<Seen> seen_;  // the window's pairs, for the passes of best
 };
 
-// The pairs of rows y0 .. y1 (clipped), ordered by column.
+// The pairs of rows y0 .. y1 (clipped), ordered by column: each row's pairs already are, so a
+// count per column places them without a sort.
 void gather(const std::vector<Pair>& all, const std::vector<std::size_t>& rows, int y0, int y1,
-            int height, std::vector<Pair>& out) {
-  out.clear();
-  for (int y = std::max(0, y0); y <= std::min(height - 1, y1); ++y)
-    out.insert(out.end(), all.begin() + long(rows[std::size_t(y)]),
-               all.begin() + long(rows[std::size_t(y) + 1]));
-  std::sort(out.begin(), out.end(), [](const Pair& a, const Pair& b) { return a.x < b.x; });
+            int height, std::vector<int>& start, std::vector<Pair>& out) {
+  std::fill(start.begin(), start.end(), 0);
+  const std::size_t first = rows[std::size_t(std::max(0, y0))];
+  const std::size_t last = rows[std::size_t(std::min(height - 1, y1)) + 1];
+  for (std::size_t i = first; i < last; ++i)
+    ++start[std::size_t(all[i].x) + 1];
+  for (std::size_t x = 1; x < start.size(); ++x)
+    start[x] += start[x - 1];
+  out.resize(last - first);
+  for (std::size_t i = first; i < last; ++i)
+    out[std::size_t(start[std::size_t(all[i].x)]++)] = all[i];
 }
 
 // Slides a window of reach r along the row: windowOf(pair) takes each pair whose column lies
@@ -265,15 +331,17 @@ float agreed(const Window::Best& b, int x, int dmin, const std::vector<int>& cou
   return float(d);
 }
 
-// counts[x] = the dots within reach r of x in rows y0 .. y1.
-void countDots(const std::vector<std::uint8_t>& kinds, int width, int height, int y0, int y1, int r,
-               std::vector<int>& column, std::vector<int>& counts) {
-  std::fill(column.begin(), column.end(), 0);
-  for (int y = std::max(0, y0); y <= std::min(height - 1, y1); ++y) {
-    const std::uint8_t* kind = kinds.data() + std::size_t(y) * std::size_t(width);
-    for (int x = 0; x < width; ++x)
-      column[std::size_t(x)] += kind[x] == kDot;
-  }
+// Adds sign for every dot of row y (when on the picture) to its column's count.
+void countRow(const std::vector<std::uint8_t>& kinds, int width, int height, int y, int sign,
+              std::vector<int>& column) {
+  if (y < 0 || y >= height) return;
+  const std::uint8_t* kind = kinds.data() + std::size_t(y) * std::size_t(width);
+  for (int x = 0; x < width; ++x)
+    column[std::size_t(x)] += sign * (kind[x] == kDot);
+}
+
+// counts[x] = the dots within reach r of x, of the columns' counts.
+void countDots(const std::vector<int>& column, int width, int r, std::vector<int>& counts) {
   int acc = 0;
   for (int x = 0; x < std::min(r, width); ++x)
     acc += column[std::size_t(x)];
@@ -304,21 +372,26 @@ void matchStripe(const std::vector<std::uint8_t>& kinds, const Pairs& pairs, int
   std::vector<Window> narrow(kLineColours, Window(s.shifts, s.group));
   std::vector<Pair> dotPairs, linePairs;
   const std::size_t w = std::size_t(width);
-  std::vector<int> column(w), dots(w);
+  std::vector<int> column(w), dots(w), start(w + 1);
   std::vector<float> line(w);
   const int lineMin = std::max(kNarrowMinDots, std::min(2 * s.ry + 1, 2 * s.narrowRx + 1) - 1);
+  // The dots of rows y - ry .. y + ry, column by column, kept as the window moves down.
+  for (int t = y0 - s.ry; t < y0 + s.ry; ++t)
+    countRow(kinds, width, height, t, 1, column);
   for (int y = y0; y < y1; ++y) {
     float* out = distance + std::size_t(y) * w;
-    countDots(kinds, width, height, y - s.ry, y + s.ry, s.rx, column, dots);
-    gather(pairs.dots, pairs.dotRows, y - s.ry, y + s.ry, height, dotPairs);
+    countRow(kinds, width, height, y + s.ry, 1, column);
+    countDots(column, width, s.rx, dots);
+    countRow(kinds, width, height, y - s.ry, -1, column);
+    gather(pairs.dots, pairs.dotRows, y - s.ry, y + s.ry, height, start, dotPairs);
     sweep(
         dotPairs, width, s.rx, [&](const Pair&) -> Window& { return wide; },
         [&](int x, const Pair* first, const Pair* last) {
-          out[x] = agreed(wide.best(first, last, s.dmin), x, s.dmin, dots, width);
+          out[x] = agreed(wide.best(first, last, s.dmin, x, y), x, s.dmin, dots, width);
         });
     // A line pixel whose colour matches clearly at one shift in a narrow window takes that
     // shift: a line is shown at its own depth, over what the dots around it say.
-    gather(pairs.lines, pairs.lineRows, y - s.ry, y + s.ry, height, linePairs);
+    gather(pairs.lines, pairs.lineRows, y - s.ry, y + s.ry, height, start, linePairs);
     if (linePairs.empty()) continue;
     std::fill(line.begin(), line.end(), RepeatMap::kNoMatch);
     const std::int8_t* colourOf = pairs.lineColour.data() + std::size_t(y) * w;
@@ -336,7 +409,7 @@ void matchStripe(const std::vector<std::uint8_t>& kinds, const Pairs& pairs, int
               same += row[u] == c;
           }
           if (same < lineMin) return;
-          const Window::Best b = narrow[std::size_t(c)].best(first, last, s.dmin, c);
+          const Window::Best b = narrow[std::size_t(c)].best(first, last, s.dmin, x, y, c);
           if (2 * b.score >= same && 4 * b.rival < 3 * b.score)
             line[std::size_t(x)] = float(s.dmin + b.shift);
         });
@@ -389,7 +462,7 @@ RepeatMap matchRepeats(const std::uint32_t* pixels, int width, int height, int t
   map.period = width / 6.0;
   map.distance.assign(std::size_t(width) * std::size_t(height), RepeatMap::kNoMatch);
   const std::vector<std::uint8_t> kinds = classify(pixels, width, height);
-  const Search s = chooseSearch(kinds, width, map.period);
+  const Search s = chooseSearch(kinds, width, height, map.period);
   map.windowWidth = 2 * s.rx + 1;
   map.windowHeight = 2 * s.ry + 1;
   if (width < 6 || height < 1 || s.shifts < 1) return map;
