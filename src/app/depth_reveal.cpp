@@ -2,10 +2,16 @@
 #include "app/depth_reveal.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <barrier>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <mutex>
+#include <numeric>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "app/bitmap_font.hpp"
@@ -24,18 +30,22 @@ constexpr double kMinAgreement = 0.5;
 // whichever are fewer, and at least kNarrowMinDots.
 constexpr int kNarrowRx = 3;
 constexpr int kNarrowMinDots = 3;
-// Neighbouring shifts are scored together in groups a 16th of a period wide, at least
-// kMinShiftGroup: across a warped or squeezed tile the distance to the next copy drifts by a
-// share of the period, so a group of a fixed few pixels would hold fewer of its pairs the larger
-// the picture, until the exact repeat two periods on outscored the one a viewer fuses.
+// Neighbouring shifts are scored together in groups as wide as the distance can drift across
+// the window, and at least kMinShiftGroup: the scenes change it by up to kMaxTiltX pixels a
+// column (across a squeezed or stretched tile) and kMaxTiltY a row (down the steepest ramp). A
+// group narrower than the drift holds fewer of its pairs the larger the picture, until the exact
+// repeat two periods on outscores the one a viewer fuses; every shift more lets chance pairs in.
 constexpr int kMinShiftGroup = 5;
-constexpr double kShiftGroupsPerPeriod = 10;
-// The wide window is an eighth of a period wide, and at most a 24th of the picture high.
+constexpr double kMaxTiltX = 0.4, kMaxTiltY = 0.8;
+// The wide window is a sixth of a period wide and grows down the rows to hold its dots, up to a
+// 24th of the picture's height or kMinRowsCap rows, whichever is more.
 constexpr double kWindowPeriods = 1.0 / 6;
 constexpr double kMaxRowsShare = 1.0 / 24;
 constexpr int kMinRowsCap = 9;
+// Through fewer pairs the plane stays flat.
 constexpr int kMinTiltPairs = 4;
-constexpr double kMaxTiltX = 0.4, kMaxTiltY = 0.8;
+// The rows a thread takes at a time.
+constexpr int kStripeRows = 16;
 
 struct Search {
   int dmin = 0, dmax = 0;  // shifts tried, in pixels
@@ -51,11 +61,14 @@ struct Search {
 enum Kind : std::uint8_t { kBlack, kDot, kLinePixel, kRunPixel };
 constexpr int kMinRun = 8;
 
-std::vector<std::uint8_t> classify(const std::uint32_t* pixels, int width, int height) {
-  std::vector<std::uint8_t> kinds(std::size_t(width) * std::size_t(height), kBlack);
-  for (int y = 0; y < height; ++y) {
+// Classifies rows y0 .. y1 - 1 into kinds (the whole picture's); the number of dots among them.
+long classify(const std::uint32_t* pixels, int width, int height, int y0, int y1,
+              std::uint8_t* kinds) {
+  long dots = 0;
+  for (int y = y0; y < y1; ++y) {
     const std::uint32_t* row = pixels + std::size_t(y) * std::size_t(width);
-    std::uint8_t* kind = kinds.data() + std::size_t(y) * std::size_t(width);
+    std::uint8_t* kind = kinds + std::size_t(y) * std::size_t(width);
+    std::fill_n(kind, width, kBlack);
     for (int x = 0; x < width;) {
       int end = x + 1;
       while (end < width && row[end] == row[x])
@@ -76,20 +89,25 @@ std::vector<std::uint8_t> classify(const std::uint32_t* pixels, int width, int h
         }
       }
       kind[x] = line ? kLinePixel : kDot;
+      dots += !line;
     }
   }
-  return kinds;
+  return dots;
 }
 
-Search chooseSearch(const std::vector<std::uint8_t>& kinds, int width, int height, double period) {
-  Search s;
+// The shifts tried, which the pairs need before the window's size is known.
+void chooseShifts(int width, double period, Search& s) {
   // A pixel below the nearest repeat the scenes draw: with a fractional period, dots 0.7
   // periods apart land that far rounded down or up.
   s.dmin = std::max(1, int(std::floor(kNearestShown * period)) - 1);
   s.dmax = std::min(int(std::floor(2 * period)), width - 1);
   s.shifts = std::max(0, s.dmax - s.dmin + 1);
-  const double dots = double(std::count(kinds.begin(), kinds.end(), kDot));
-  const double density = kinds.empty() ? 0 : dots / double(kinds.size());
+}
+
+// The window for a picture with that many dots.
+void chooseWindow(long dots, int width, int height, double period, Search& s) {
+  const double pixels = double(width) * double(height);
+  const double density = pixels > 0 ? double(dots) / pixels : 0;
   const double area = density > 0 ? kDotsPerWindow / density : 1;
   // Across a squeezed or stretched tile the distance drifts by up to a third of a pixel a
   // pixel, so the window is kept narrow, a share of the period, and grows down the rows to hold
@@ -108,7 +126,6 @@ Search chooseSearch(const std::vector<std::uint8_t>& kinds, int width, int heigh
   s.group = std::max(
       kMinShiftGroup,
       int(std::lround(kMaxTiltX * (2 * s.rx + 1) / 2 + kMaxTiltY * (2 * s.ry + 1) / 2)) + 2);
-  return s;
 }
 
 // A pixel whose colour appears again k shift indices further right in its row; for line
@@ -121,34 +138,46 @@ struct Pair {
 // share the last index.
 constexpr int kLineColours = 16;
 
-// Every matching pair of every row, for dots and for line pixels: rows[y] .. rows[y + 1]; and
-// the line colour index of every line pixel.
-struct Pairs {
+// The matching pairs of a stripe of rows, for dots and for line pixels, row after row; and the
+// line colours in the order the stripe first shows them, at most kLineColours.
+struct StripePairs {
   std::vector<Pair> dots, lines;
-  std::vector<std::size_t> dotRows, lineRows;
-  std::vector<std::int8_t> lineColour;  // per pixel, -1 where it is no line pixel
+  std::vector<std::uint32_t> colours;
 };
 
-Pairs findPairs(const std::uint32_t* pixels, const std::vector<std::uint8_t>& kinds, int width,
-                int height, const Search& s) {
-  Pairs p;
-  p.dotRows.push_back(0);
-  p.lineRows.push_back(0);
-  p.lineColour.assign(kinds.size(), -1);
-  std::vector<std::uint32_t> colours;
-  for (int y = 0; y < height; ++y) {
+// The pairs of one row.
+struct RowPairs {
+  const Pair *begin = nullptr, *end = nullptr;
+};
+
+// Every pair of every row, and the line colour index of every line pixel (-1 where it is no
+// line pixel): as each stripe numbered its colours until renumber, then as the whole picture
+// does, in the order the rows first show them, the same whatever the stripes.
+struct Pairs {
+  std::vector<StripePairs> stripes;
+  std::vector<RowPairs> dotRows, lineRows;
+  std::vector<std::int8_t> lineColour;
+};
+
+void findPairs(const std::uint32_t* pixels, const std::uint8_t* kinds, int width, int y0, int y1,
+               const Search& s, StripePairs& p, std::int8_t* lineColour, RowPairs* dotRows,
+               RowPairs* lineRows) {
+  std::vector<std::size_t> dotEnds, lineEnds;
+  for (int y = y0; y < y1; ++y) {
     const std::size_t at = std::size_t(y) * std::size_t(width);
     const std::uint32_t* row = pixels + at;
-    const std::uint8_t* kind = kinds.data() + at;
+    const std::uint8_t* kind = kinds + at;
+    std::fill_n(lineColour + at, width, std::int8_t(-1));
     for (int x = 0; x < width; ++x) {
       if (kind[x] != kDot && kind[x] != kLinePixel) continue;
       int colour = 0;
       if (kind[x] == kLinePixel) {
-        const auto known = std::find(colours.begin(), colours.end(), row[x]);
-        colour = int(known - colours.begin());
-        if (known == colours.end() && colours.size() < kLineColours) colours.push_back(row[x]);
+        const auto known = std::find(p.colours.begin(), p.colours.end(), row[x]);
+        colour = int(known - p.colours.begin());
+        if (known == p.colours.end() && p.colours.size() < kLineColours)
+          p.colours.push_back(row[x]);
         colour = std::min(colour, kLineColours - 1);
-        p.lineColour[at + std::size_t(x)] = std::int8_t(colour);
+        lineColour[at + std::size_t(x)] = std::int8_t(colour);
       }
       std::vector<Pair>& out = kind[x] == kDot ? p.dots : p.lines;
       const int last = std::min(s.shifts, width - x - s.dmin);
@@ -157,10 +186,46 @@ Pairs findPairs(const std::uint32_t* pixels, const std::vector<std::uint8_t>& ki
         if (ahead[k] == row[x]) out.push_back({x, y, k, colour});
       }
     }
-    p.dotRows.push_back(p.dots.size());
-    p.lineRows.push_back(p.lines.size());
+    dotEnds.push_back(p.dots.size());
+    lineEnds.push_back(p.lines.size());
   }
-  return p;
+  for (int y = y0; y < y1; ++y) {
+    const std::size_t n = std::size_t(y - y0);
+    dotRows[y] = {p.dots.data() + (n ? dotEnds[n - 1] : 0), p.dots.data() + dotEnds[n]};
+    lineRows[y] = {p.lines.data() + (n ? lineEnds[n - 1] : 0), p.lines.data() + lineEnds[n]};
+  }
+}
+
+// The index of every stripe's line colours among the whole picture's, in the order the rows
+// first show them: the stripes' lists one after the other, each colour where it first comes.
+// Every colour among the first kLineColours - 1 of the picture is among its stripe's first too.
+std::vector<std::vector<int>> numberColours(const std::vector<StripePairs>& stripes) {
+  std::vector<std::uint32_t> all;
+  std::vector<std::vector<int>> index;
+  for (const StripePairs& stripe : stripes) {
+    index.emplace_back();
+    for (std::uint32_t c : stripe.colours) {
+      const auto known = std::find(all.begin(), all.end(), c);
+      index.back().push_back(std::min(int(known - all.begin()), kLineColours - 1));
+      if (known == all.end()) all.push_back(c);
+    }
+  }
+  return index;
+}
+
+// Rewrites a stripe's line colour indices, pixels and pairs, to the picture's.
+void renumber(const std::vector<int>& index, int width, int y0, int y1, StripePairs& p,
+              std::int8_t* lineColour) {
+  bool same = true;
+  for (std::size_t i = 0; i < index.size(); ++i)
+    same = same && index[i] == int(i);
+  if (same) return;
+  for (std::int8_t* c = lineColour + std::size_t(y0) * std::size_t(width);
+       c != lineColour + std::size_t(y1) * std::size_t(width); ++c) {
+    if (*c >= 0) *c = std::int8_t(index[std::size_t(*c)]);
+  }
+  for (Pair& pair : p.lines)
+    pair.colour = index[std::size_t(pair.colour)];
 }
 
 // A plane k = a + b dx + c dy through pairs, by least squares; its tilts kept within what the
@@ -176,12 +241,13 @@ struct Seen {
   int dx, dy, k, group;
 };
 
+// Only pairs with a shift in [kLow, kHigh] that take accepts count.
 template <typename Take>
-Fit planeThrough(const std::vector<Seen>& pairs, Take&& take) {
+Fit planeThrough(const Seen* first, const Seen* last, int kLow, int kHigh, Take&& take) {
   double n = 0, sx = 0, sy = 0, sk = 0, sxx = 0, syy = 0, sxy = 0, sxk = 0, syk = 0;
-  for (const Seen& p : pairs) {
-    if (!take(p)) continue;
-    const double dx = p.dx, dy = p.dy, k = p.k;
+  for (const Seen* p = first; p != last; ++p) {
+    if (p->k < kLow || p->k > kHigh || !take(*p)) continue;
+    const double dx = p->dx, dy = p->dy, k = p->k;
     n += 1;
     sx += dx;
     sy += dy;
@@ -211,7 +277,9 @@ Fit planeThrough(const std::vector<Seen>& pairs, Take&& take) {
 // changes within the window. So a group of neighbouring shifts is scored together.
 class Window {
  public:
-  Window(int shifts, int group) : width_(group), group_(std::size_t(shifts), 0) {}
+  // The window reaches rx columns and ry rows either side of its centre.
+  Window(int shifts, int group, int rx, int ry)
+      : width_(group), rx_(rx), ry_(ry), group_(std::size_t(shifts), 0) {}
 
   void add(int k, int sign) {
     // Pair k counts in the groups that start at k - width_ + 1 .. k.
@@ -221,7 +289,8 @@ class Window {
 
   struct Best {
     int score = 0;     // pairs in the chosen group
-    double shift = 0;  // their mean shift index
+    double shift = 0;  // the distance at the window's centre, in shift indices
+    double tilt = 0;   // how much it grows a column to the right
     int rival = 0;     // the best score of a group clearly apart and short of 1.6 times it
   };
 
@@ -232,33 +301,35 @@ class Window {
   Best best(const Pair* begin, const Pair* end, int dmin, int cx, int cy, int colour = -1) const {
     Best b;
     // The window's pairs of that colour once, with their groups' scores, for the passes below.
-    seen_.clear();
+    if (seen_.size() < std::size_t(end - begin)) seen_.resize(std::size_t(end - begin));
+    Seen* const first = seen_.data();
+    Seen* last = first;
     int top = 0;
     for (const Pair* p = begin; p != end; ++p) {
       if (colour >= 0 && p->colour != colour) continue;
       const int g = group_[std::size_t(p->k)];
-      seen_.push_back({p->x - cx, p->y - cy, p->k, g});
+      *last++ = {p->x - cx, p->y - cy, p->k, g};
       top = std::max(top, g);
     }
     if (top == 0) return b;
     int chosen = INT32_MAX;
-    for (const Seen& p : seen_) {
-      if (5 * p.group >= 3 * top) chosen = std::min(chosen, p.k);
+    for (const Seen* p = first; p != last; ++p) {
+      if (5 * p->group >= 3 * top) chosen = std::min(chosen, p->k);
     }
     // Then the best group of that peak, which a drifting ramp spreads over a few shifts.
     int local = chosen, localScore = group_[std::size_t(chosen)];
-    for (const Seen& p : seen_) {
-      if (p.k >= chosen && p.k <= chosen + 2 * width_ &&
-          (p.group > localScore || (p.group == localScore && p.k < local))) {
-        local = p.k;
-        localScore = p.group;
+    for (const Seen* p = first; p != last; ++p) {
+      if (p->k >= chosen && p->k <= chosen + 2 * width_ &&
+          (p->group > localScore || (p->group == localScore && p->k < local))) {
+        local = p->k;
+        localScore = p->group;
       }
     }
     chosen = local;
     if (colour >= 0) {
-      for (const Seen& p : seen_) {
-        if (p.k > chosen + width_ && 10 * (dmin + p.k) < 16 * (dmin + chosen))
-          b.rival = std::max(b.rival, p.group);
+      for (const Seen* p = first; p != last; ++p) {
+        if (p->k > chosen + width_ && 10 * (dmin + p->k) < 16 * (dmin + chosen))
+          b.rival = std::max(b.rival, p->group);
       }
     }
     b.score = localScore;
@@ -267,57 +338,92 @@ class Window {
     // through the pairs close to that plane, twice, so that a stray pair that happens to fall into
     // the group does not pull it off: true pairs lie within a pixel's rounding of it.
     Fit fit =
-        planeThrough(seen_, [&](const Seen& p) { return p.k >= chosen && p.k < chosen + width_; });
+        planeThrough(first, last, chosen, chosen + width_ - 1, [](const Seen&) { return true; });
     for (const double reach : {std::max(2.0, width_ / 4.0), 1.0}) {
-      const Fit last = fit;
+      const Fit near = fit;
+      // No pair outside the plane's range over the window, widened by the reach, can be near it.
+      const double spread = std::abs(near.b) * rx_ + std::abs(near.c) * ry_ + reach;
       fit = planeThrough(
-          seen_, [&](const Seen& p) { return std::abs(p.k - last.at(p.dx, p.dy)) <= reach; });
+          first, last, int(std::floor(near.a - spread)), int(std::ceil(near.a + spread)),
+          [&](const Seen& p) { return std::abs(p.k - near.at(p.dx, p.dy)) <= reach + 1e-6; });
     }
     b.shift = fit.a;
+    b.tilt = fit.b;
     return b;
   }
 
  private:
-  int width_;
+  int width_, rx_, ry_;
   std::vector<int> group_;
   mutable std::vector<Seen> seen_;  // the window's pairs, for the passes of best
 };
 
 // The pairs of rows y0 .. y1 (clipped), ordered by column: each row's pairs already are, so a
 // count per column places them without a sort.
-void gather(const std::vector<Pair>& all, const std::vector<std::size_t>& rows, int y0, int y1,
-            int height, std::vector<int>& start, std::vector<Pair>& out) {
+void gather(const std::vector<RowPairs>& rows, int y0, int y1, int height, std::vector<int>& start,
+            std::vector<Pair>& out) {
   std::fill(start.begin(), start.end(), 0);
-  const std::size_t first = rows[std::size_t(std::max(0, y0))];
-  const std::size_t last = rows[std::size_t(std::min(height - 1, y1)) + 1];
-  for (std::size_t i = first; i < last; ++i)
-    ++start[std::size_t(all[i].x) + 1];
+  y0 = std::max(0, y0);
+  y1 = std::min(height - 1, y1);
+  std::size_t count = 0;
+  for (int y = y0; y <= y1; ++y) {
+    for (const Pair* p = rows[std::size_t(y)].begin; p != rows[std::size_t(y)].end; ++p)
+      ++start[std::size_t(p->x) + 1];
+    count += std::size_t(rows[std::size_t(y)].end - rows[std::size_t(y)].begin);
+  }
   for (std::size_t x = 1; x < start.size(); ++x)
     start[x] += start[x - 1];
-  out.resize(last - first);
-  for (std::size_t i = first; i < last; ++i)
-    out[std::size_t(start[std::size_t(all[i].x)]++)] = all[i];
+  out.resize(count);
+  for (int y = y0; y <= y1; ++y) {
+    for (const Pair* p = rows[std::size_t(y)].begin; p != rows[std::size_t(y)].end; ++p)
+      out[std::size_t(start[std::size_t(p->x)]++)] = *p;
+  }
 }
 
 // Slides a window of reach r along the row: windowOf(pair) takes each pair whose column lies
-// within r of x, and each(x, first, last) sees those pairs.
+// within r of x, and each(x, first, last, changed) sees those pairs, changed telling whether any
+// came or went since its last call.
 template <typename WindowOf, typename Each>
 void sweep(const std::vector<Pair>& pairs, int width, int r, WindowOf&& windowOf, Each&& each) {
   std::size_t in = 0, out = 0;
+  bool changed = true;
   for (int x = 0; x < width; ++x) {
-    while (in < pairs.size() && pairs[in].x <= x + r) {
+    for (; in < pairs.size() && pairs[in].x <= x + r; ++in, changed = true)
       windowOf(pairs[in]).add(pairs[in].k, 1);
-      ++in;
-    }
-    while (out < in && pairs[out].x < x - r) {
+    for (; out < in && pairs[out].x < x - r; ++out, changed = true)
       windowOf(pairs[out]).add(pairs[out].k, -1);
-      ++out;
+    if (out != in) {
+      each(x, pairs.data() + out, pairs.data() + in, changed);
+      changed = false;
     }
-    if (out != in) each(x, pairs.data() + out, pairs.data() + in);
   }
   for (; out < in; ++out)
     windowOf(pairs[out]).add(pairs[out].k, -1);  // leaves the windows empty for the next row
 }
+
+// A window's best shift as it slides: recomputed when its pairs change, and otherwise the same
+// plane seen from the next centre. Most steps bring no new dot into a window, and the plane
+// through the same pairs is the same plane.
+class Slide {
+ public:
+  // The best shift at x for pairs of the given colour (-1 for all); stale when pairs came or
+  // went since the last call, and recompute() then scores the window afresh.
+  template <typename Recompute>
+  const Window::Best& at(int x, int colour, bool stale, Recompute&& recompute) {
+    if (stale || colour != colour_ || x_ < 0) {
+      best_ = recompute();
+      colour_ = colour;
+    } else {
+      best_.shift += best_.tilt * (x - x_);
+    }
+    x_ = x;
+    return best_;
+  }
+
+ private:
+  Window::Best best_;
+  int x_ = -1, colour_ = -1;
+};
 
 // The matched distance, or kNoMatch when too few dots agree: matched pairs over the dots of both
 // windows, the pixel's and its partner's.
@@ -332,10 +438,10 @@ float agreed(const Window::Best& b, int x, int dmin, const std::vector<int>& cou
 }
 
 // Adds sign for every dot of row y (when on the picture) to its column's count.
-void countRow(const std::vector<std::uint8_t>& kinds, int width, int height, int y, int sign,
+void countRow(const std::uint8_t* kinds, int width, int height, int y, int sign,
               std::vector<int>& column) {
   if (y < 0 || y >= height) return;
-  const std::uint8_t* kind = kinds.data() + std::size_t(y) * std::size_t(width);
+  const std::uint8_t* kind = kinds + std::size_t(y) * std::size_t(width);
   for (int x = 0; x < width; ++x)
     column[std::size_t(x)] += sign * (kind[x] == kDot);
 }
@@ -366,10 +472,10 @@ void widenLines(const float* line, int width, int r, float* out) {
   }
 }
 
-void matchStripe(const std::vector<std::uint8_t>& kinds, const Pairs& pairs, int width, int height,
+void matchStripe(const std::uint8_t* kinds, const Pairs& pairs, int width, int height,
                  const Search& s, int y0, int y1, float* distance) {
-  Window wide(s.shifts, s.group);
-  std::vector<Window> narrow(kLineColours, Window(s.shifts, s.group));
+  Window wide(s.shifts, s.group, s.rx, s.ry);
+  std::vector<Window> narrow(kLineColours, Window(s.shifts, s.group, s.narrowRx, s.ry));
   std::vector<Pair> dotPairs, linePairs;
   const std::size_t w = std::size_t(width);
   std::vector<int> column(w), dots(w), start(w + 1);
@@ -383,22 +489,28 @@ void matchStripe(const std::vector<std::uint8_t>& kinds, const Pairs& pairs, int
     countRow(kinds, width, height, y + s.ry, 1, column);
     countDots(column, width, s.rx, dots);
     countRow(kinds, width, height, y - s.ry, -1, column);
-    gather(pairs.dots, pairs.dotRows, y - s.ry, y + s.ry, height, start, dotPairs);
+    gather(pairs.dotRows, y - s.ry, y + s.ry, height, start, dotPairs);
+    Slide wideSlide;
     sweep(
         dotPairs, width, s.rx, [&](const Pair&) -> Window& { return wide; },
-        [&](int x, const Pair* first, const Pair* last) {
-          out[x] = agreed(wide.best(first, last, s.dmin, x, y), x, s.dmin, dots, width);
+        [&](int x, const Pair* first, const Pair* last, bool changed) {
+          const Window::Best& b =
+              wideSlide.at(x, -1, changed, [&] { return wide.best(first, last, s.dmin, x, y); });
+          out[x] = agreed(b, x, s.dmin, dots, width);
         });
     // A line pixel whose colour matches clearly at one shift in a narrow window takes that
     // shift: a line is shown at its own depth, over what the dots around it say.
-    gather(pairs.lines, pairs.lineRows, y - s.ry, y + s.ry, height, start, linePairs);
+    gather(pairs.lineRows, y - s.ry, y + s.ry, height, start, linePairs);
     if (linePairs.empty()) continue;
     std::fill(line.begin(), line.end(), RepeatMap::kNoMatch);
     const std::int8_t* colourOf = pairs.lineColour.data() + std::size_t(y) * w;
+    Slide lineSlide;
+    bool stale = true;  // pairs came or went since lineSlide last looked
     sweep(
         linePairs, width, s.narrowRx,
         [&](const Pair& p) -> Window& { return narrow[std::size_t(p.colour)]; },
-        [&](int x, const Pair* first, const Pair* last) {
+        [&](int x, const Pair* first, const Pair* last, bool changed) {
+          stale |= changed;
           const int c = colourOf[x];
           if (c < 0) return;
           // Enough pixels of this line around, most of them matched, at one clear shift.
@@ -409,7 +521,10 @@ void matchStripe(const std::vector<std::uint8_t>& kinds, const Pairs& pairs, int
               same += row[u] == c;
           }
           if (same < lineMin) return;
-          const Window::Best b = narrow[std::size_t(c)].best(first, last, s.dmin, x, y, c);
+          const Window::Best& b = lineSlide.at(x, c, stale, [&] {
+            return narrow[std::size_t(c)].best(first, last, s.dmin, x, y, c);
+          });
+          stale = false;
           if (2 * b.score >= same && 4 * b.rival < 3 * b.score)
             line[std::size_t(x)] = float(s.dmin + b.shift);
         });
@@ -421,14 +536,16 @@ void matchStripe(const std::vector<std::uint8_t>& kinds, const Pairs& pairs, int
 // windows cannot tell its depth. A run of one colour at least kMinRun pixels long instead takes
 // the distance to the next run of that colour in its row that starts and ends the same distance
 // further right (to two pixels), and shows it as thick as the narrow window shows a steep line.
+// Only rows y0 .. y1 - 1 are written, as a pass over the whole picture would leave them: a run
+// further down paints over one above.
 void matchHorizontalRuns(const std::uint32_t* pixels, int width, int height, const Search& s,
-                         float* distance) {
+                         int y0, int y1, float* distance) {
   struct Run {
     int a, b;  // [a, b)
     std::uint32_t colour;
   };
   std::vector<Run> runs;
-  for (int y = 0; y < height; ++y) {
+  for (int y = std::max(0, y0 - s.narrowRx); y < std::min(height, y1 + s.narrowRx); ++y) {
     const std::uint32_t* row = pixels + std::size_t(y) * std::size_t(width);
     runs.clear();
     for (int x = 0; x < width;) {
@@ -445,7 +562,7 @@ void matchHorizontalRuns(const std::uint32_t* pixels, int width, int height, con
         if (start > s.dmax) break;
         if (q.colour != r.colour || start < s.dmin || std::abs(start - stop) > 2) continue;
         const float d = float(start + stop) / 2;
-        for (int t = std::max(0, y - s.narrowRx); t <= std::min(height - 1, y + s.narrowRx); ++t)
+        for (int t = std::max(y0, y - s.narrowRx); t <= std::min(y1 - 1, y + s.narrowRx); ++t)
           std::fill_n(distance + std::size_t(t) * std::size_t(width) + r.a, r.b - r.a, d);
         break;
       }
@@ -461,25 +578,86 @@ RepeatMap matchRepeats(const std::uint32_t* pixels, int width, int height, int t
   map.height = height;
   map.period = width / 6.0;
   map.distance.assign(std::size_t(width) * std::size_t(height), RepeatMap::kNoMatch);
-  const std::vector<std::uint8_t> kinds = classify(pixels, width, height);
-  const Search s = chooseSearch(kinds, width, height, map.period);
-  map.windowWidth = 2 * s.rx + 1;
-  map.windowHeight = 2 * s.ry + 1;
-  if (width < 6 || height < 1 || s.shifts < 1) return map;
-  const Pairs pairs = findPairs(pixels, kinds, width, height, s);
+  Search s;
+  chooseShifts(width, map.period, s);
+  if (width < 6 || height < 1) return map;
 
+  // Stripes of kStripeRows rows, taken by the threads as they come free, since rows differ
+  // in their dots: each stripe's rows classified and their pairs found; once every stripe has,
+  // the window chosen from all the dots and the line colours numbered; then the stripes' rows
+  // matched, which reach into the neighbouring stripes' pairs.
+  const int stripes = (height + kStripeRows - 1) / kStripeRows;
   if (threads <= 0) threads = int(std::max(1u, std::thread::hardware_concurrency()));
-  threads = std::min(threads, std::max(1, height / 16));
+  threads = std::clamp(threads, 1, stripes);
+  std::vector<std::uint8_t> kinds(std::size_t(width) * std::size_t(height));
+  Pairs pairs;
+  pairs.stripes.resize(std::size_t(stripes));
+  pairs.dotRows.resize(std::size_t(height));
+  pairs.lineRows.resize(std::size_t(height));
+  pairs.lineColour.resize(kinds.size());
+  std::vector<long> dots(std::size_t(stripes), 0);
+  std::vector<std::vector<int>> colourIndex;
+  // A thread that fails (out of memory) still meets the others at every step; the first
+  // failure is thrown once all have ended.
+  std::mutex failing;
+  std::exception_ptr failure;
+  std::atomic<bool> failed = false;
+  const auto guarded = [&](auto&& work) {
+    if (failed) return;
+    try {
+      work();
+    } catch (...) {
+      const std::lock_guard<std::mutex> lock(failing);
+      if (!failure) failure = std::current_exception();
+      failed = true;
+    }
+  };
+  int phase = 0;
+  const auto between = [&]() noexcept {
+    if (phase++ != 0) return;
+    guarded([&] {
+      chooseWindow(std::accumulate(dots.begin(), dots.end(), 0L), width, height, map.period, s);
+      map.windowWidth = 2 * s.rx + 1;
+      map.windowHeight = 2 * s.ry + 1;
+      colourIndex = numberColours(pairs.stripes);
+    });
+  };
+  std::barrier sync(threads, between);
+  std::atomic<int> next[3] = {0, 0, 0};
+  const auto eachStripe = [&](int step, auto&& work) {
+    for (int t; (t = next[step]++) < stripes;)
+      guarded([&] { work(t, t * kStripeRows, std::min(height, (t + 1) * kStripeRows)); });
+  };
+  const auto run = [&] {
+    eachStripe(0, [&](int t, int y0, int y1) {
+      dots[std::size_t(t)] = classify(pixels, width, height, y0, y1, kinds.data());
+      findPairs(pixels, kinds.data(), width, y0, y1, s, pairs.stripes[std::size_t(t)],
+                pairs.lineColour.data(), pairs.dotRows.data(), pairs.lineRows.data());
+    });
+    sync.arrive_and_wait();
+    eachStripe(1, [&](int t, int y0, int y1) {
+      renumber(colourIndex[std::size_t(t)], width, y0, y1, pairs.stripes[std::size_t(t)],
+               pairs.lineColour.data());
+    });
+    sync.arrive_and_wait();
+    if (s.shifts < 1) return;
+    eachStripe(2, [&](int, int y0, int y1) {
+      matchStripe(kinds.data(), pairs, width, height, s, y0, y1, map.distance.data());
+      matchHorizontalRuns(pixels, width, height, s, y0, y1, map.distance.data());
+    });
+  };
   std::vector<std::thread> pool;
-  for (int t = 0; t < threads; ++t) {
-    const int y0 = int(std::int64_t(height) * t / threads);
-    const int y1 = int(std::int64_t(height) * (t + 1) / threads);
-    pool.emplace_back(matchStripe, std::cref(kinds), std::cref(pairs), width, height, std::cref(s),
-                      y0, y1, map.distance.data());
+  for (int t = 1; t < threads; ++t) {
+    try {
+      pool.emplace_back(run);
+    } catch (const std::system_error&) {
+      sync.arrive_and_drop();  // one thread fewer: the others do its stripes
+    }
   }
+  run();
   for (std::thread& th : pool)
     th.join();
-  matchHorizontalRuns(pixels, width, height, s, map.distance.data());
+  if (failure) std::rethrow_exception(failure);
   return map;
 }
 
