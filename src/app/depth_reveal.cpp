@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <exception>
 #include <mutex>
-#include <numeric>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -25,6 +24,10 @@ namespace {
 constexpr double kDotsPerWindow = 14;
 constexpr int kMinDots = 4;
 constexpr double kMinAgreement = 0.5;
+// A group with more pairs than chance gives one group in 1 / kChance is a repeat however they
+// lie; one with fewer only where most of them lie on one plane, as a repeat's do and chance
+// pairs, scattered over the group's shifts, do not.
+constexpr double kChance = 1e-6;
 // On a line pixel a window kNarrowRx columns either side, as high as the wide one, decides
 // instead, where it holds pixels of that line's colour in all but one of its rows or columns,
 // whichever are fewer, and at least kNarrowMinDots.
@@ -53,6 +56,9 @@ struct Search {
   int narrowRx = 0;        // the narrow window's reach, at most rx
   int shifts = 0;          // shift indices k = 0 .. shifts - 1 stand for dmin + k pixels
   int group = 0;           // shifts scored together
+  // Per number of dots in the wide window: the fewest pairs that make a group a repeat however
+  // they lie, chance giving so many too rarely (chanceScores).
+  std::vector<int> sureScore;
 };
 
 // What a coloured pixel counts as: a lone dot; part of a line (one of its eight neighbours has
@@ -61,10 +67,38 @@ struct Search {
 enum Kind : std::uint8_t { kBlack, kDot, kLinePixel, kRunPixel };
 constexpr int kMinRun = 8;
 
-// Classifies rows y0 .. y1 - 1 into kinds (the whole picture's); the number of dots among them.
-long classify(const std::uint32_t* pixels, int width, int height, int y0, int y1,
-              std::uint8_t* kinds) {
+// How many dots, and of each colour how many dots and coloured pixels: past kCensusColours
+// colours the rest go uncounted, as if each were the only one of its colour.
+struct Census {
+  struct Colour {
+    std::uint32_t colour;
+    long dots, pixels;
+  };
   long dots = 0;
+  std::vector<Colour> colours;
+
+  Colour* find(std::uint32_t c) {
+    for (Colour& known : colours) {
+      if (known.colour == c) return &known;
+    }
+    if (colours.size() == kCensusColours) return nullptr;
+    return &colours.emplace_back(Colour{c, 0, 0});
+  }
+  void add(const Census& other) {
+    dots += other.dots;
+    for (const Colour& c : other.colours) {
+      if (Colour* known = find(c.colour)) {
+        known->dots += c.dots;
+        known->pixels += c.pixels;
+      }
+    }
+  }
+  static constexpr std::size_t kCensusColours = 64;
+};
+
+// Classifies rows y0 .. y1 - 1 into kinds (the whole picture's), counting what it finds.
+void classify(const std::uint32_t* pixels, int width, int height, int y0, int y1,
+              std::uint8_t* kinds, Census& census) {
   for (int y = y0; y < y1; ++y) {
     const std::uint32_t* row = pixels + std::size_t(y) * std::size_t(width);
     std::uint8_t* kind = kinds + std::size_t(y) * std::size_t(width);
@@ -89,10 +123,16 @@ long classify(const std::uint32_t* pixels, int width, int height, int y0, int y1
         }
       }
       kind[x] = line ? kLinePixel : kDot;
-      dots += !line;
+    }
+    for (int x = 0; x < width; ++x) {
+      if (row[x] == 0) continue;
+      Census::Colour* c = census.find(row[x]);
+      if (!c) continue;
+      ++c->pixels;
+      c->dots += kind[x] == kDot;
+      census.dots += kind[x] == kDot;
     }
   }
-  return dots;
 }
 
 // The shifts tried, which the pairs need before the window's size is known.
@@ -104,10 +144,33 @@ void chooseShifts(int width, double period, Search& s) {
   s.shifts = std::max(0, s.dmax - s.dmin + 1);
 }
 
-// The window for a picture with that many dots.
-void chooseWindow(long dots, int width, int height, double period, Search& s) {
+// The fewest pairs that a group of the window needs, for each number of dots the window can
+// hold: chance alone gives a group with that many at most once in 1 / kChance, where a dot
+// meets its colour at a given shift as often as the picture has pixels of that colour.
+void chanceScores(const Census& census, double pixels, Search& s) {
+  double meets = 0;
+  for (const Census::Colour& c : census.colours)
+    meets += double(c.dots) * double(c.pixels) / pixels;
+  const double rate = census.dots > 0 ? meets / double(census.dots) : 0;
+  const int most = (2 * s.rx + 1) * (2 * s.ry + 1);
+  s.sureScore.assign(std::size_t(most) + 1, 1);
+  for (int dots = 0; dots <= most; ++dots) {
+    // Poisson: the chance of n pairs or more, for n = 1, 2, ... until it is small enough.
+    const double mean = dots * s.group * rate;
+    double term = std::exp(-mean), tail = 1 - term;
+    int n = 1;
+    for (; tail > kChance && n < most; ++n) {
+      term *= mean / n;
+      tail -= term;
+    }
+    s.sureScore[std::size_t(dots)] = n;
+  }
+}
+
+// The window for a picture of that census.
+void chooseWindow(const Census& census, int width, int height, double period, Search& s) {
   const double pixels = double(width) * double(height);
-  const double density = pixels > 0 ? double(dots) / pixels : 0;
+  const double density = pixels > 0 ? double(census.dots) / pixels : 0;
   const double area = density > 0 ? kDotsPerWindow / density : 1;
   // Across a squeezed or stretched tile the distance drifts by up to a third of a pixel a
   // pixel, so the window is kept narrow, a share of the period, and grows down the rows to hold
@@ -126,6 +189,7 @@ void chooseWindow(long dots, int width, int height, double period, Search& s) {
   s.group = std::max(
       kMinShiftGroup,
       int(std::lround(kMaxTiltX * (2 * s.rx + 1) / 2 + kMaxTiltY * (2 * s.ry + 1) / 2)) + 2);
+  chanceScores(census, pixels, s);
 }
 
 // A pixel whose colour appears again k shift indices further right in its row; for line
@@ -233,6 +297,7 @@ void renumber(const std::vector<int>& index, int width, int y0, int y1, StripePa
 // cannot tell.
 struct Fit {
   double a = 0, b = 0, c = 0;
+  int pairs = 0;  // the pairs it went through
   double at(int dx, int dy) const { return a + b * dx + c * dy; }
 };
 
@@ -242,29 +307,36 @@ struct Seen {
 };
 
 // Only pairs with a shift in [kLow, kHigh] that take accepts count.
-template <typename Take>
-Fit planeThrough(const Seen* first, const Seen* last, int kLow, int kHigh, Take&& take) {
+// Only pairs with a shift in [kLow, kHigh] count, each as much as weight(pair) says.
+template <typename Weight>
+Fit planeThrough(const Seen* first, const Seen* last, int kLow, int kHigh, bool tilts,
+                 Weight&& weight) {
   double n = 0, sx = 0, sy = 0, sk = 0, sxx = 0, syy = 0, sxy = 0, sxk = 0, syk = 0;
+  int pairs = 0;
   for (const Seen* p = first; p != last; ++p) {
-    if (p->k < kLow || p->k > kHigh || !take(*p)) continue;
+    if (p->k < kLow || p->k > kHigh) continue;
+    const double w = weight(*p);
+    if (w <= 0) continue;
     const double dx = p->dx, dy = p->dy, k = p->k;
-    n += 1;
-    sx += dx;
-    sy += dy;
-    sk += k;
-    sxx += dx * dx;
-    syy += dy * dy;
-    sxy += dx * dy;
-    sxk += dx * k;
-    syk += dy * k;
+    ++pairs;
+    n += w;
+    sx += w * dx;
+    sy += w * dy;
+    sk += w * k;
+    sxx += w * dx * dx;
+    syy += w * dy * dy;
+    sxy += w * dx * dy;
+    sxk += w * dx * k;
+    syk += w * dy * k;
   }
   Fit f;
+  f.pairs = pairs;
   if (n == 0) return f;
   const double mx = sx / n, my = sy / n, mk = sk / n;
   const double vxx = sxx / n - mx * mx, vyy = syy / n - my * my, vxy = sxy / n - mx * my;
   const double vxk = sxk / n - mx * mk, vyk = syk / n - my * mk;
   const double det = vxx * vyy - vxy * vxy;
-  if (n >= kMinTiltPairs && det > 1e-6 * (vxx + vyy) * (vxx + vyy) + 1e-9) {
+  if (tilts && pairs >= kMinTiltPairs && det > 1e-6 * (vxx + vyy) * (vxx + vyy) + 1e-9) {
     f.b = std::clamp((vxk * vyy - vyk * vxy) / det, -kMaxTiltX, kMaxTiltX);
     f.c = std::clamp((vyk * vxx - vxk * vxy) / det, -kMaxTiltY, kMaxTiltY);
   }
@@ -277,9 +349,17 @@ Fit planeThrough(const Seen* first, const Seen* last, int kLow, int kHigh, Take&
 // changes within the window. So a group of neighbouring shifts is scored together.
 class Window {
  public:
-  // The window reaches rx columns and ry rows either side of its centre.
-  Window(int shifts, int group, int rx, int ry)
-      : width_(group), rx_(rx), ry_(ry), group_(std::size_t(shifts), 0) {}
+  // The window reaches rx columns and ry rows either side of its centre. Its plane tilts, or
+  // is flat (a line: along a short piece of one its depth hardly changes, and the pixels
+  // beside it, of its colour too, would tilt the plane).
+  Window(int shifts, int group, int rx, int ry, bool tilts)
+      : width_(group),
+        tilts_(tilts),
+        rx_(rx),
+        ry_(ry),
+        group_(std::size_t(shifts), 0),
+        reach_(int(std::ceil(2 * (kMaxTiltX * rx + kMaxTiltY * ry) + firstReach()) + 1)),
+        counts_(3 * std::size_t(group), 0) {}
 
   void add(int k, int sign) {
     // Pair k counts in the groups that start at k - width_ + 1 .. k.
@@ -297,65 +377,129 @@ class Window {
   // The shortest group with at least 3/5 of the best one's pairs: on a flat field two repeats
   // match as well as one, and near a panel's edge the second can hold more of the window. Groups
   // that start at a pair's shift are enough: any group can slide right to one of them without
-  // losing a pair. Only pairs of the given line colour count, or all pairs for colour -1.
-  Best best(const Pair* begin, const Pair* end, int dmin, int cx, int cy, int colour = -1) const {
+  // losing a pair. A group with at least sure pairs is a repeat however they lie; one with fewer
+  // only where 3/5 of the best one's lie on a plane. Only pairs of the given line colour count,
+  // or all pairs for colour -1.
+  Best best(const Pair* begin, const Pair* end, int dmin, int cx, int cy, int sure,
+            int colour = -1) const {
     Best b;
     // The window's pairs of that colour once, with their groups' scores, for the passes below.
     if (seen_.size() < std::size_t(end - begin)) seen_.resize(std::size_t(end - begin));
     Seen* const first = seen_.data();
     Seen* last = first;
-    int top = 0;
+    int top = 0, best = INT32_MAX;  // the best group's score, and its first shift
     for (const Pair* p = begin; p != end; ++p) {
       if (colour >= 0 && p->colour != colour) continue;
       const int g = group_[std::size_t(p->k)];
       *last++ = {p->x - cx, p->y - cy, p->k, g};
-      top = std::max(top, g);
+      if (g > top || (g == top && p->k < best)) {
+        top = g;
+        best = p->k;
+      }
     }
     if (top == 0) return b;
-    int chosen = INT32_MAX;
-    for (const Seen* p = first; p != last; ++p) {
-      if (5 * p->group >= 3 * top) chosen = std::min(chosen, p->k);
-    }
-    // Then the best group of that peak, which a drifting ramp spreads over a few shifts.
-    int local = chosen, localScore = group_[std::size_t(chosen)];
-    for (const Seen* p = first; p != last; ++p) {
-      if (p->k >= chosen && p->k <= chosen + 2 * width_ &&
-          (p->group > localScore || (p->group == localScore && p->k < local))) {
-        local = p->k;
-        localScore = p->group;
-      }
-    }
-    chosen = local;
-    if (colour >= 0) {
+    // A group whose pairs scatter over its shifts rather than lie on one plane, and fewer than
+    // chance could give, is no repeat: the next one further on is tried, up to the best group.
+    for (int from = 0; from <= best;) {
+      int chosen = best;
       for (const Seen* p = first; p != last; ++p) {
-        if (p->k > chosen + width_ && 10 * (dmin + p->k) < 16 * (dmin + chosen))
-          b.rival = std::max(b.rival, p->group);
+        if (p->k >= from && 5 * p->group >= 3 * top) chosen = std::min(chosen, p->k);
       }
+      // Then the best group of that peak, which a drifting ramp spreads over a few shifts; and
+      // the pairs that a plane through any group there can come near, for the fits, with the
+      // pairs of every shift counted.
+      const int low = chosen - reach_, high = chosen + 3 * width_ + reach_;
+      std::fill_n(counts_.data(), 3 * width_, 0);
+      int local = chosen, localScore = group_[std::size_t(chosen)];
+      near_.clear();
+      for (const Seen* p = first; p != last; ++p) {
+        if (p->k < low || p->k > high) continue;
+        near_.push_back(*p);
+        if (p->k < chosen || p->k >= chosen + 3 * width_) continue;
+        ++counts_[std::size_t(p->k - chosen)];
+        if (p->k <= chosen + 2 * width_ &&
+            (p->group > localScore || (p->group == localScore && p->k < local))) {
+          local = p->k;
+          localScore = p->group;
+        }
+      }
+      const int* counts = counts_.data() + (local - chosen);
+      chosen = local;
+      const Fit fit = fitGroup({near_.data(), near_.data() + near_.size()}, {first, last}, low,
+                               high, chosen, counts);
+      if (localScore < sure && 5 * fit.pairs < 3 * top) {
+        from = chosen + width_;
+        continue;
+      }
+      if (colour >= 0) {
+        for (const Seen* p = first; p != last; ++p) {
+          if (p->k > chosen + width_ && 10 * (dmin + p->k) < 16 * (dmin + chosen))
+            b.rival = std::max(b.rival, p->group);
+        }
+      }
+      b.score = localScore;
+      b.shift = fit.a;
+      b.tilt = fit.b;
+      return b;
     }
-    b.score = localScore;
-    // To a fraction of a pixel: the distance that a plane through the group's pairs gives at the
-    // centre, the plane tilting with the drift across a squeezed tile or down a ramp; then again
-    // through the pairs close to that plane, twice, so that a stray pair that happens to fall into
-    // the group does not pull it off: true pairs lie within a pixel's rounding of it.
-    Fit fit =
-        planeThrough(first, last, chosen, chosen + width_ - 1, [](const Seen&) { return true; });
-    for (const double reach : {std::max(2.0, width_ / 4.0), 1.0}) {
-      const Fit near = fit;
-      // No pair outside the plane's range over the window, widened by the reach, can be near it.
-      const double spread = std::abs(near.b) * rx_ + std::abs(near.c) * ry_ + reach;
-      fit = planeThrough(
-          first, last, int(std::floor(near.a - spread)), int(std::ceil(near.a + spread)),
-          [&](const Seen& p) { return std::abs(p.k - near.at(p.dx, p.dy)) <= reach + 1e-6; });
-    }
-    b.shift = fit.a;
-    b.tilt = fit.b;
     return b;
   }
 
  private:
-  int width_, rx_, ry_;
+  struct Span {
+    const Seen *first, *last;
+  };
+
+  // To a fraction of a pixel: the plane through the pairs of the group that starts at shift
+  // chosen (counts: its pairs per shift), tilting with the drift across a squeezed tile or down a
+  // ramp; then again through the pairs close to that plane, three times, so that a stray pair
+  // that happens to fall into the group does not pull it off: true pairs lie within a pixel's
+  // rounding of it. near holds the pairs with shifts from low to high, all the window's.
+  Fit fitGroup(Span near, Span all, int low, int high, int chosen, const int* counts) const {
+    const auto pairs = [&](int kLow, int kHigh) {
+      return kLow >= low && kHigh <= high ? near : all;
+    };
+    // Shifts that hold at least half as many of the group's pairs as its fullest: on a flat
+    // stretch the repeat's own, without the strays beside it; across a drift, all of them.
+    const int fullest = *std::max_element(counts, counts + width_);
+    const Span group = pairs(chosen, chosen + width_ - 1);
+    Fit fit =
+        planeThrough(group.first, group.last, chosen, chosen + width_ - 1, tilts_,
+                     [&](const Seen& p) { return double(2 * counts[p.k - chosen] >= fullest); });
+    for (const double reach : {firstReach(), 1.0, 1.0}) {
+      const Fit last = fit;
+      // No pair outside the plane's range over the window, widened by the reach, can be near it.
+      const double spread = std::abs(last.b) * rx_ + std::abs(last.c) * ry_ + reach;
+      const int kLow = int(std::floor(last.a - spread)), kHigh = int(std::ceil(last.a + spread));
+      const Span span = pairs(kLow, kHigh);
+      fit = planeThrough(span.first, span.last, kLow, kHigh, tilts_, [&](const Seen& p) {
+        const double off = std::abs(p.k - last.at(p.dx, p.dy));
+        // Last, the nearer the more: a true pair's rounding is as likely a little off as not, a
+        // stray's anywhere within the reach.
+        return reach > 1 ? double(off <= reach) : 1 - off;
+      });
+      // No pair near enough: the last plane stands, through none of them.
+      if (fit.pairs == 0) {
+        fit = last;
+        fit.pairs = 0;
+        break;
+      }
+    }
+    return fit;
+  }
+
+  double firstReach() const { return std::max(2.0, width_ / 4.0); }
+
+  int width_;
+  bool tilts_;
+  int rx_, ry_;
   std::vector<int> group_;
-  mutable std::vector<Seen> seen_;  // the window's pairs, for the passes of best
+  // The farthest a plane through a group's pairs reaches beyond the group over the window, and
+  // the reach of the first refit, in shifts.
+  int reach_;
+  mutable std::vector<int> counts_;  // pairs per shift of a peak, for best
+  mutable std::vector<Seen> seen_;   // the window's pairs, for the passes of best
+  mutable std::vector<Seen> near_;   // those near a peak, for its fits
 };
 
 // The pairs of rows y0 .. y1 (clipped), ordered by column: each row's pairs already are, so a
@@ -409,10 +553,11 @@ class Slide {
   // The best shift at x for pairs of the given colour (-1 for all); stale when pairs came or
   // went since the last call, and recompute() then scores the window afresh.
   template <typename Recompute>
-  const Window::Best& at(int x, int colour, bool stale, Recompute&& recompute) {
-    if (stale || colour != colour_ || x_ < 0) {
+  const Window::Best& at(int x, int colour, int sure, bool stale, Recompute&& recompute) {
+    if (stale || colour != colour_ || sure != sure_ || x_ < 0) {
       best_ = recompute();
       colour_ = colour;
+      sure_ = sure;
     } else {
       best_.shift += best_.tilt * (x - x_);
     }
@@ -422,7 +567,7 @@ class Slide {
 
  private:
   Window::Best best_;
-  int x_ = -1, colour_ = -1;
+  int x_ = -1, colour_ = -1, sure_ = 0;
 };
 
 // The matched distance, or kNoMatch when too few dots agree: matched pairs over the dots of both
@@ -474,8 +619,8 @@ void widenLines(const float* line, int width, int r, float* out) {
 
 void matchStripe(const std::uint8_t* kinds, const Pairs& pairs, int width, int height,
                  const Search& s, int y0, int y1, float* distance) {
-  Window wide(s.shifts, s.group, s.rx, s.ry);
-  std::vector<Window> narrow(kLineColours, Window(s.shifts, s.group, s.narrowRx, s.ry));
+  Window wide(s.shifts, s.group, s.rx, s.ry, true);
+  std::vector<Window> narrow(kLineColours, Window(s.shifts, s.group, s.narrowRx, s.ry, false));
   std::vector<Pair> dotPairs, linePairs;
   const std::size_t w = std::size_t(width);
   std::vector<int> column(w), dots(w), start(w + 1);
@@ -494,8 +639,9 @@ void matchStripe(const std::uint8_t* kinds, const Pairs& pairs, int width, int h
     sweep(
         dotPairs, width, s.rx, [&](const Pair&) -> Window& { return wide; },
         [&](int x, const Pair* first, const Pair* last, bool changed) {
-          const Window::Best& b =
-              wideSlide.at(x, -1, changed, [&] { return wide.best(first, last, s.dmin, x, y); });
+          const int sure = s.sureScore[std::size_t(dots[std::size_t(x)])];
+          const Window::Best& b = wideSlide.at(
+              x, -1, sure, changed, [&] { return wide.best(first, last, s.dmin, x, y, sure); });
           out[x] = agreed(b, x, s.dmin, dots, width);
         });
     // A line pixel whose colour matches clearly at one shift in a narrow window takes that
@@ -521,8 +667,9 @@ void matchStripe(const std::uint8_t* kinds, const Pairs& pairs, int width, int h
               same += row[u] == c;
           }
           if (same < lineMin) return;
-          const Window::Best& b = lineSlide.at(x, c, stale, [&] {
-            return narrow[std::size_t(c)].best(first, last, s.dmin, x, y, c);
+          // Every group of a line's colour may stand: lines are few, and the rival shift decides.
+          const Window::Best& b = lineSlide.at(x, c, 0, stale, [&] {
+            return narrow[std::size_t(c)].best(first, last, s.dmin, x, y, 0, c);
           });
           stale = false;
           if (2 * b.score >= same && 4 * b.rival < 3 * b.score)
@@ -595,7 +742,7 @@ RepeatMap matchRepeats(const std::uint32_t* pixels, int width, int height, int t
   pairs.dotRows.resize(std::size_t(height));
   pairs.lineRows.resize(std::size_t(height));
   pairs.lineColour.resize(kinds.size());
-  std::vector<long> dots(std::size_t(stripes), 0);
+  std::vector<Census> census(static_cast<std::size_t>(stripes));
   std::vector<std::vector<int>> colourIndex;
   // A thread that fails (out of memory) still meets the others at every step; the first
   // failure is thrown once all have ended.
@@ -616,7 +763,10 @@ RepeatMap matchRepeats(const std::uint32_t* pixels, int width, int height, int t
   const auto between = [&]() noexcept {
     if (phase++ != 0) return;
     guarded([&] {
-      chooseWindow(std::accumulate(dots.begin(), dots.end(), 0L), width, height, map.period, s);
+      Census all;
+      for (const Census& stripe : census)
+        all.add(stripe);
+      chooseWindow(all, width, height, map.period, s);
       map.windowWidth = 2 * s.rx + 1;
       map.windowHeight = 2 * s.ry + 1;
       colourIndex = numberColours(pairs.stripes);
@@ -630,7 +780,7 @@ RepeatMap matchRepeats(const std::uint32_t* pixels, int width, int height, int t
   };
   const auto run = [&] {
     eachStripe(0, [&](int t, int y0, int y1) {
-      dots[std::size_t(t)] = classify(pixels, width, height, y0, y1, kinds.data());
+      classify(pixels, width, height, y0, y1, kinds.data(), census[std::size_t(t)]);
       findPairs(pixels, kinds.data(), width, y0, y1, s, pairs.stripes[std::size_t(t)],
                 pairs.lineColour.data(), pairs.dotRows.data(), pairs.lineRows.data());
     });
