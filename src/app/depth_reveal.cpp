@@ -39,7 +39,7 @@ constexpr int kNarrowMinDots = 3;
 // group narrower than the drift holds fewer of its pairs the larger the picture, until the exact
 // repeat two periods on outscores the one a viewer fuses; every shift more lets chance pairs in.
 constexpr int kMinShiftGroup = 5;
-constexpr double kMaxTiltX = 0.4, kMaxTiltY = 0.8;
+constexpr double kMaxTiltX = 0.4, kMaxTiltY = 1.0;
 // The wide window is a sixth of a period wide and grows down the rows to hold its dots, up to a
 // 24th of the picture's height or kMinRowsCap rows, whichever is more.
 constexpr double kWindowPeriods = 1.0 / 6;
@@ -398,8 +398,10 @@ class Window {
       }
     }
     if (top == 0) return b;
-    // A group whose pairs scatter over its shifts rather than lie on one plane, and fewer than
-    // chance could give, is no repeat: the next one further on is tried, up to the best group.
+    // A group with fewer pairs than chance could give, most of them scattered over its shifts
+    // rather than on one plane, is no repeat: the next one further on is tried, up to the best
+    // group, which needs only half of its pairs on its plane (a ramp steeper than the plane may
+    // tilt leaves a few off it).
     for (int from = 0; from <= best;) {
       int chosen = best;
       for (const Seen* p = first; p != last; ++p) {
@@ -427,7 +429,7 @@ class Window {
       chosen = local;
       const Fit fit = fitGroup({near_.data(), near_.data() + near_.size()}, {first, last}, low,
                                high, chosen, counts);
-      if (localScore < sure && 5 * fit.pairs < 3 * top) {
+      if (localScore < sure && (local < best ? 5 * fit.pairs < 3 * top : 2 * fit.pairs < top)) {
         from = chosen + width_;
         continue;
       }
