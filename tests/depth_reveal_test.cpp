@@ -247,6 +247,24 @@ TEST(DepthReveal, TheNearestRepeatToAFractionOfAPixelAtFractionalAndWholePixelPe
   }
 }
 
+TEST(DepthReveal, EveryDistanceShownIsOneOfTheShiftsTried) {
+  // Tried: from a pixel and a half below 0.7 periods to 2 periods. A plane through a window's
+  // pairs may lie elsewhere at its centre, where they crowd to one side; in small pictures it
+  // gave distances of a few pixels, and an index before the start of a row of counts.
+  for (auto [w, h] : {std::pair{240, 135}, {13, 17}}) {
+    const double p = w / 6.0;
+    for (int scene = 1; scene <= 54; ++scene) {
+      const auto px = renderScene(scene, w, h);
+      const RepeatMap m = matchRepeats(px.data(), w, h);
+      for (float d : m.distance) {
+        if (d == RepeatMap::kNoMatch) continue;
+        ASSERT_GE(d, std::floor(0.7 * p) - 1.5) << "scene " << scene << " at " << w << "x" << h;
+        ASSERT_LE(d, std::floor(2 * p) + 0.5) << "scene " << scene << " at " << w << "x" << h;
+      }
+    }
+  }
+}
+
 TEST(DepthReveal, ThePictureIsGreyNearLightFarDarkWithTheNoMatchColourAndAScaleBar) {
   RepeatMap m;
   m.width = 480;

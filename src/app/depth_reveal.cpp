@@ -572,11 +572,18 @@ class Slide {
   int x_ = -1, colour_ = -1, sure_ = 0;
 };
 
+// Whether the plane of b, which its pairs may leave far from the window's centre, gives there a
+// distance among the shifts tried.
+bool tried(const Window::Best& b, const Search& s) {
+  return b.shift >= -0.5 && b.shift <= s.shifts - 0.5;
+}
+
 // The matched distance, or kNoMatch when too few dots agree: matched pairs over the dots of both
 // windows, the pixel's and its partner's.
-float agreed(const Window::Best& b, int x, int dmin, const std::vector<int>& count, int width) {
-  if (b.score == 0 || count[std::size_t(x)] < kMinDots) return RepeatMap::kNoMatch;
-  const double d = dmin + b.shift;
+float agreed(const Window::Best& b, int x, const Search& s, const std::vector<int>& count,
+             int width) {
+  if (b.score == 0 || count[std::size_t(x)] < kMinDots || !tried(b, s)) return RepeatMap::kNoMatch;
+  const double d = s.dmin + b.shift;
   const long partner = x + std::lround(d);
   const int partnerCount = partner < width ? count[std::size_t(partner)] : 0;
   if (2.0 * b.score < kMinAgreement * (count[std::size_t(x)] + partnerCount))
@@ -644,7 +651,7 @@ void matchStripe(const std::uint8_t* kinds, const Pairs& pairs, int width, int h
           const int sure = s.sureScore[std::size_t(dots[std::size_t(x)])];
           const Window::Best& b = wideSlide.at(
               x, -1, sure, changed, [&] { return wide.best(first, last, s.dmin, x, y, sure); });
-          out[x] = agreed(b, x, s.dmin, dots, width);
+          out[x] = agreed(b, x, s, dots, width);
         });
     // A line pixel whose colour matches clearly at one shift in a narrow window takes that
     // shift: a line is shown at its own depth, over what the dots around it say.
@@ -674,7 +681,7 @@ void matchStripe(const std::uint8_t* kinds, const Pairs& pairs, int width, int h
             return narrow[std::size_t(c)].best(first, last, s.dmin, x, y, 0, c);
           });
           stale = false;
-          if (2 * b.score >= same && 4 * b.rival < 3 * b.score)
+          if (2 * b.score >= same && 4 * b.rival < 3 * b.score && tried(b, s))
             line[std::size_t(x)] = float(s.dmin + b.shift);
         });
     widenLines(line.data(), width, s.narrowRx, out);
