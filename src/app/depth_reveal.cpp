@@ -12,6 +12,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 
 #include "app/bitmap_font.hpp"
 
@@ -307,34 +308,50 @@ struct Seen {
 };
 
 // Only pairs with a shift in [kLow, kHigh] that take accepts count.
-// Only pairs with a shift in [kLow, kHigh] count, each as much as weight(pair) says.
-template <typename Weight>
+// Only pairs with a shift in [kLow, kHigh] count, each as much as weight(pair) says; unless
+// Weighted, weight says only whether a pair counts, and the sums are kept in whole numbers.
+template <bool Weighted, typename Weight>
 Fit planeThrough(const Seen* first, const Seen* last, int kLow, int kHigh, bool tilts,
                  Weight&& weight) {
-  double n = 0, sx = 0, sy = 0, sk = 0, sxx = 0, syy = 0, sxy = 0, sxk = 0, syk = 0;
+  using Sum = std::conditional_t<Weighted, double, std::int64_t>;
+  Sum n = 0, sx = 0, sy = 0, sk = 0, sxx = 0, syy = 0, sxy = 0, sxk = 0, syk = 0;
   int pairs = 0;
   for (const Seen* p = first; p != last; ++p) {
     if (p->k < kLow || p->k > kHigh) continue;
-    const double w = weight(*p);
+    const Sum w = weight(*p);
     if (w <= 0) continue;
-    const double dx = p->dx, dy = p->dy, k = p->k;
+    const Sum dx = p->dx, dy = p->dy, k = p->k;
     ++pairs;
-    n += w;
-    sx += w * dx;
-    sy += w * dy;
-    sk += w * k;
-    sxx += w * dx * dx;
-    syy += w * dy * dy;
-    sxy += w * dx * dy;
-    sxk += w * dx * k;
-    syk += w * dy * k;
+    if constexpr (Weighted) {
+      n += w;
+      sx += w * dx;
+      sy += w * dy;
+      sk += w * k;
+      sxx += w * dx * dx;
+      syy += w * dy * dy;
+      sxy += w * dx * dy;
+      sxk += w * dx * k;
+      syk += w * dy * k;
+    } else {
+      n += 1;
+      sx += dx;
+      sy += dy;
+      sk += k;
+      sxx += dx * dx;
+      syy += dy * dy;
+      sxy += dx * dy;
+      sxk += dx * k;
+      syk += dy * k;
+    }
   }
   Fit f;
   f.pairs = pairs;
   if (n == 0) return f;
-  const double mx = sx / n, my = sy / n, mk = sk / n;
-  const double vxx = sxx / n - mx * mx, vyy = syy / n - my * my, vxy = sxy / n - mx * my;
-  const double vxk = sxk / n - mx * mk, vyk = syk / n - my * mk;
+  const double count = double(n);
+  const double mx = double(sx) / count, my = double(sy) / count, mk = double(sk) / count;
+  const double vxx = double(sxx) / count - mx * mx, vyy = double(syy) / count - my * my;
+  const double vxy = double(sxy) / count - mx * my;
+  const double vxk = double(sxk) / count - mx * mk, vyk = double(syk) / count - my * mk;
   const double det = vxx * vyy - vxy * vxy;
   if (tilts && pairs >= kMinTiltPairs && det > 1e-6 * (vxx + vyy) * (vxx + vyy) + 1e-9) {
     f.b = std::clamp((vxk * vyy - vyk * vxy) / det, -kMaxTiltX, kMaxTiltX);
@@ -454,7 +471,7 @@ class Window {
 
   // To a fraction of a pixel: the plane through the pairs of the group that starts at shift
   // chosen (counts: its pairs per shift), tilting with the drift across a squeezed tile or down a
-  // ramp; then again through the pairs close to that plane, three times, so that a stray pair
+  // ramp; then again through the pairs close to that plane, twice, so that a stray pair
   // that happens to fall into the group does not pull it off: true pairs lie within a pixel's
   // rounding of it. near holds the pairs with shifts from low to high, all the window's.
   Fit fitGroup(Span near, Span all, int low, int high, int chosen, const int* counts) const {
@@ -466,20 +483,21 @@ class Window {
     const int fullest = *std::max_element(counts, counts + width_);
     const Span group = pairs(chosen, chosen + width_ - 1);
     Fit fit =
-        planeThrough(group.first, group.last, chosen, chosen + width_ - 1, tilts_,
-                     [&](const Seen& p) { return double(2 * counts[p.k - chosen] >= fullest); });
-    for (const double reach : {firstReach(), 1.0, 1.0}) {
+        planeThrough<false>(group.first, group.last, chosen, chosen + width_ - 1, tilts_,
+                            [&](const Seen& p) { return 2 * counts[p.k - chosen] >= fullest; });
+    for (const double reach : {firstReach(), 1.0}) {
       const Fit last = fit;
       // No pair outside the plane's range over the window, widened by the reach, can be near it.
       const double spread = std::abs(last.b) * rx_ + std::abs(last.c) * ry_ + reach;
       const int kLow = int(std::floor(last.a - spread)), kHigh = int(std::ceil(last.a + spread));
       const Span span = pairs(kLow, kHigh);
-      fit = planeThrough(span.first, span.last, kLow, kHigh, tilts_, [&](const Seen& p) {
-        const double off = std::abs(p.k - last.at(p.dx, p.dy));
-        // Last, the nearer the more: a true pair's rounding is as likely a little off as not, a
-        // stray's anywhere within the reach.
-        return reach > 1 ? double(off <= reach) : 1 - off;
-      });
+      const auto off = [&](const Seen& p) { return std::abs(p.k - last.at(p.dx, p.dy)); };
+      // Last, the nearer the more: a true pair's rounding is as likely a little off as not, a
+      // stray's anywhere within the reach.
+      fit = reach > 1 ? planeThrough<false>(span.first, span.last, kLow, kHigh, tilts_,
+                                            [&](const Seen& p) { return off(p) <= reach; })
+                      : planeThrough<true>(span.first, span.last, kLow, kHigh, tilts_,
+                                           [&](const Seen& p) { return 1 - off(p); });
       // No pair near enough: the last plane stands, through none of them.
       if (fit.pairs == 0) {
         fit = last;
