@@ -211,12 +211,13 @@ TEST(ContactSheet, TheDepthSheetHasEveryScenesDepthMapAndTheScaleBar) {
   // the sheet.
   const ContactSheets sheets = renderContactSheets(7, 240, 135, 15, true);
   ASSERT_GT(sheets.depth.width, 0);
-  // Nine columns of 240 and the gaps; six rows of thumbnails and three-line labels at scale 2
-  // (widest word 12 characters, 142 pixels), and a strip for the scale bar at scale 2.
+  // Nine columns of 240 and the gaps (the widest word is narrower than a thumbnail). How high
+  // the labels under them are depends on how the descriptions wrap: each row of maps is found
+  // where its first map is, the rest of the row level with it.
   EXPECT_EQ(sheets.depth.width, 12 + 9 * (240 + 12));
-  EXPECT_EQ(sheets.depth.height, 12 + 6 * (135 + 6 + 3 * 18 - 4 + 12) + 22);
+  std::vector<int> rowTop;
   for (int k = 0; k < 54; ++k) {
-    const int x0 = 12 + (k % 9) * 252, y0 = 12 + (k / 9) * (135 + 6 + 50 + 12);
+    const int x0 = 12 + (k % 9) * 252;
     // The map of the scene's full-size picture, as the reveal draws it.
     auto state = std::make_unique<SaverState>();
     FramebufferSurface surface(240, 135);
@@ -224,18 +225,39 @@ TEST(ContactSheet, TheDepthSheetHasEveryScenesDepthMapAndTheScaleBar) {
     runTick(*state, surface, host, k + 1);
     const RepeatMap map = matchRepeats(surface.expandColours().data(), 240, 135);
     const Image want = downscaleDepth(map, 240, 135);
-    int differ = 0;
-    for (int y = 0; y < 135; ++y) {
-      for (int x = 0; x < 240; ++x)
-        differ += sheets.depth.at(x0 + x, y0 + y) != want.at(x, y);
+    const auto sameAt = [&](int y0) {
+      for (int y = 0; y < 135; ++y) {
+        for (int x = 0; x < 240; ++x) {
+          if (sheets.depth.at(x0 + x, y0 + y) != want.at(x, y)) return false;
+        }
+      }
+      return true;
+    };
+    int y0 = -1;
+    if (k % 9 == 0) {
+      // Below the row above and its labels, which take at least a line.
+      for (int y = rowTop.empty() ? 12 : rowTop.back() + 135 + 6 + 7 + 12;
+           y0 < 0 && y + 135 <= sheets.depth.height; ++y) {
+        if (sameAt(y)) y0 = y;
+      }
+      ASSERT_GE(y0, 0) << "no map of scene " << k + 1 << " in its column";
+      rowTop.push_back(y0);
+    } else {
+      y0 = rowTop.back();
+      EXPECT_TRUE(sameAt(y0)) << "scene " << k + 1;
     }
-    EXPECT_EQ(differ, 0) << "scene " << k + 1;
     // Nothing repeats right of five periods: the last column is red.
     int red = 0;
     for (int y = 0; y < 135; ++y)
       red += sheets.depth.at(x0 + 239, y0 + y) == kNoMatchColour;
     EXPECT_GT(red, 120) << "scene " << k + 1;
   }
+  // The rows start one gap from the top and lie evenly apart; the last one's labels and the
+  // scale bar's strip fit below it.
+  EXPECT_EQ(rowTop[0], 12);
+  for (std::size_t r = 2; r < rowTop.size(); ++r)
+    EXPECT_EQ(rowTop[r] - rowTop[r - 1], rowTop[1] - rowTop[0]);
+  EXPECT_EQ(sheets.depth.height, rowTop[5] + (rowTop[1] - rowTop[0]) + 22);
   // The bottom strip holds the gradient from white to the far grey.
   bool white = false, far = false;
   for (int y = sheets.depth.height - 11; y < sheets.depth.height; ++y) {

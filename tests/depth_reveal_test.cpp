@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 
 #include "app/render/bitmap_font.hpp"
 #include "app/render/depth_reveal.hpp"
@@ -171,6 +172,95 @@ TEST(DepthReveal, WarpedAndSqueezedTilesMatchTheirNeighbourAtAnySize) {
       const RepeatMap m = matchRepeats(px.data(), w, h);
       EXPECT_GT(shareNear(m, 0, int(4 * p), 0, h, 0.1 * p, p), 0.95)
           << "scene " << scene << " at " << w << "x" << h;
+    }
+  }
+}
+
+// Depths a viewer sees, in periods, from the scenes' formulas: at x periods from the left edge,
+// v of the height down; NaN where a depth changes within margin periods, or nothing repeats.
+double bandSeven(double x, double, double margin) {
+  // Band 2 of scene 7 holds the field shifted left by 0.3 periods from 2 periods on: a dot at
+  // x1 between 0.3 and 1 period of the plain field's second period comes again 0.7 periods on,
+  // while the block repeats itself one period on to its end.
+  if (x > 1.3 + margin && x < 2 - margin) return 0.7;
+  if (x > 2 + margin && x < 5 - margin) return 1.0;
+  return NAN;
+}
+
+double sceneForty(double x, double, double margin) {
+  // Pairs of columns from 0, 2 and 4 periods: a copy squeezed to 0.85 of a period, a dot at
+  // x1 (of a period) at 0.85 x1, then one stretched by 1.15 from 0.85, the dot at 0.85 + 1.15 x1.
+  // Across the squeezed copy the distance to the next rises from 0.85 to 1.15 periods, across
+  // the stretched one it falls back; the last stretched copy has no next.
+  const double u = x - 2 * std::floor(x / 2);
+  if (x > 4.85 - margin || std::abs(u - 0.85) < margin || u < margin || u > 2 - margin) return NAN;
+  return u < 0.85 ? 0.85 + 0.3 * (u / 0.85) : 1.15 - 0.3 * ((u - 0.85) / 1.15);
+}
+
+double sceneFifteen(double x, double v, double margin) {
+  // Every row repeats with 1 + 0.6 v periods; past 4.4 periods the longest have no partner.
+  return x < 4.4 - margin ? 1 + 0.6 * v : NAN;
+}
+
+TEST(DepthReveal, TheNearestRepeatToAFractionOfAPixelAtFractionalAndWholePixelPeriods) {
+  struct Case {
+    int scene, width, height;
+    int band;  // the tile row looked at; -1 for every row below the guide dots
+    double (*depth)(double x, double v, double margin);
+    double tolerance;  // periods
+  };
+  // 1280 wide has a period of 149 1/3 pixels, so that 0.7 periods fall between two pixels;
+  // at 1920 and 960 it is a whole number, and the exact repeat two periods on matches too.
+  const Case cases[] = {
+      {7, 1280, 720, 2, bandSeven, 0.02},       {7, 1920, 1080, 2, bandSeven, 0.02},
+      {40, 1920, 1080, -1, sceneForty, 0.03},   {40, 1280, 720, -1, sceneForty, 0.03},
+      {40, 960, 1080, -1, sceneForty, 0.03},    {15, 1280, 720, -1, sceneFifteen, 0.03},
+      {15, 1920, 2160, -1, sceneFifteen, 0.03},
+  };
+  for (const Case& c : cases) {
+    const auto px = renderScene(c.scene, c.width, c.height);
+    const RepeatMap m = matchRepeats(px.data(), c.width, c.height);
+    const double p = c.width / 6.0, band = c.height / 6.0;
+    const double margin = (m.windowWidth / 2 + 2) / p;
+    const int my = m.windowHeight / 2 + 2;
+    const int y0 = c.band >= 0 ? int(c.band * band) + my : c.height / 100 + 3 + my;
+    const int y1 = c.band >= 0 ? int((c.band + 1) * band) - my : c.height;
+    long all = 0, matched = 0, near = 0, far = 0;
+    for (int y = y0; y < y1; ++y) {
+      for (int x = 0; x < c.width; ++x) {
+        const double want = c.depth((x + 0.5) / p, (y + 0.5) / c.height, margin);
+        if (std::isnan(want)) continue;
+        ++all;
+        const float d = m.at(x, y);
+        if (d == RepeatMap::kNoMatch) continue;
+        ++matched;
+        near += std::abs(d / p - want) <= c.tolerance;
+        far += d / p - want >= 0.5;
+      }
+    }
+    ASSERT_GT(all, 1000) << "scene " << c.scene;
+    const std::string what = "scene " + std::to_string(c.scene) + " at " + std::to_string(c.width) +
+                             "x" + std::to_string(c.height);
+    EXPECT_GT(double(near) / all, 0.97) << what;     // at its depth, not a pixel's steps off
+    EXPECT_LT(double(far) / all, 0.002) << what;     // not the repeat two periods on
+    EXPECT_GT(double(matched) / all, 0.98) << what;  // and shown nearly everywhere
+  }
+}
+
+TEST(DepthReveal, EveryDistanceShownIsOneOfTheShiftsTried) {
+  // Tried: from a pixel and a half below 0.7 periods to 2 periods. A plane through a window's
+  // pairs may lie elsewhere at its centre, where they crowd to one side; in small pictures it
+  // gave distances of a few pixels, and an index before the start of a row of counts.
+  for (auto [w, h] : {std::pair{240, 135}, {13, 17}}) {
+    const double p = w / 6.0;
+    for (int scene = 1; scene <= 54; ++scene) {
+      const auto px = renderScene(scene, w, h);
+      const RepeatMap m = matchRepeats(px.data(), w, h);
+      for (float d : m.distance) {
+        if (d == RepeatMap::kNoMatch) continue;
+        ASSERT_GE(d, std::floor(0.7 * p) - 1.5) << "scene " << scene << " at " << w << "x" << h;
+        ASSERT_LE(d, std::floor(2 * p) + 0.5) << "scene " << scene << " at " << w << "x" << h;
+      }
     }
   }
 }

@@ -37,7 +37,7 @@ says 0 "$usage" -h
 says 0 "$usage" --bogus --scene 0 --help
 says 0 "$r $version" --version
 says 0 "$r $version" --out "$a" --version
-says 0 ' 1  a square panel in the middle' --list
+says 0 ' 1  two panels: the stretch left of the box far, the box near' --list
 says 2 "$r: unknown option '--bogus' (see --help)" --bogus 1 --out "$a"
 says 2 "$r: unknown option '--foo' (see --help)" --foo
 says 2 "$r: unknown option '-scene' (see --help)" -scene 1 --out "$a"

@@ -2,13 +2,17 @@
 #include "app/render/depth_reveal.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <barrier>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 
 #include "app/render/bitmap_font.hpp"
 
@@ -18,23 +22,34 @@ namespace {
 
 // About this many dots fall into one matching window; a window with fewer than kMinDots, or
 // whose best shift matches fewer than half of its dots and their partners, has no reliable match.
-constexpr double kDotsPerWindow = 16;
+constexpr double kDotsPerWindow = 14;
 constexpr int kMinDots = 4;
 constexpr double kMinAgreement = 0.5;
+// A group with more pairs than chance gives one group in 1 / kChance is a repeat however they
+// lie; one with fewer only where most of them lie on one plane, as a repeat's do and chance
+// pairs, scattered over the group's shifts, do not.
+constexpr double kChance = 1e-6;
 // On a line pixel a window kNarrowRx columns either side, as high as the wide one, decides
 // instead, where it holds pixels of that line's colour in all but one of its rows or columns,
 // whichever are fewer, and at least kNarrowMinDots.
 constexpr int kNarrowRx = 3;
 constexpr int kNarrowMinDots = 3;
-// Neighbouring shifts are scored together in groups a 16th of a period wide, at least
-// kMinShiftGroup: across a warped or squeezed tile the distance to the next copy drifts by a
-// share of the period, so a group of a fixed few pixels would hold fewer of its pairs the larger
-// the picture, until the exact repeat two periods on outscored the one a viewer fuses.
+// Neighbouring shifts are scored together in groups as wide as the distance can drift across
+// the window, and at least kMinShiftGroup: the scenes change it by up to kMaxTiltX pixels a
+// column (across a squeezed or stretched tile) and kMaxTiltY a row (down the steepest ramp). A
+// group narrower than the drift holds fewer of its pairs the larger the picture, until the exact
+// repeat two periods on outscores the one a viewer fuses; every shift more lets chance pairs in.
 constexpr int kMinShiftGroup = 5;
-constexpr double kShiftGroupsPerPeriod = 16;
-// Down the rows of a steep ramp the distance changes by about a pixel a row, so the window
-// stays within a few rows.
-constexpr int kMaxRows = 9;
+constexpr double kMaxTiltX = 0.4, kMaxTiltY = 1.0;
+// The wide window is a sixth of a period wide and grows down the rows to hold its dots, up to a
+// 24th of the picture's height or kMinRowsCap rows, whichever is more.
+constexpr double kWindowPeriods = 1.0 / 6;
+constexpr double kMaxRowsShare = 1.0 / 24;
+constexpr int kMinRowsCap = 9;
+// Through fewer pairs the plane stays flat.
+constexpr int kMinTiltPairs = 4;
+// The rows a thread takes at a time.
+constexpr int kStripeRows = 16;
 
 struct Search {
   int dmin = 0, dmax = 0;  // shifts tried, in pixels
@@ -42,6 +57,9 @@ struct Search {
   int narrowRx = 0;        // the narrow window's reach, at most rx
   int shifts = 0;          // shift indices k = 0 .. shifts - 1 stand for dmin + k pixels
   int group = 0;           // shifts scored together
+  // Per number of dots in the wide window: the fewest pairs that make a group a repeat however
+  // they lie, chance giving so many too rarely (chanceScores).
+  std::vector<int> sureScore;
 };
 
 // What a coloured pixel counts as: a lone dot; part of a line (one of its eight neighbours has
@@ -50,11 +68,42 @@ struct Search {
 enum Kind : std::uint8_t { kBlack, kDot, kLinePixel, kRunPixel };
 constexpr int kMinRun = 8;
 
-std::vector<std::uint8_t> classify(const std::uint32_t* pixels, int width, int height) {
-  std::vector<std::uint8_t> kinds(std::size_t(width) * std::size_t(height), kBlack);
-  for (int y = 0; y < height; ++y) {
+// How many dots, and of each colour how many dots and coloured pixels: past kCensusColours
+// colours the rest go uncounted, as if each were the only one of its colour.
+struct Census {
+  struct Colour {
+    std::uint32_t colour;
+    long dots, pixels;
+  };
+  long dots = 0;
+  std::vector<Colour> colours;
+
+  Colour* find(std::uint32_t c) {
+    for (Colour& known : colours) {
+      if (known.colour == c) return &known;
+    }
+    if (colours.size() == kCensusColours) return nullptr;
+    return &colours.emplace_back(Colour{c, 0, 0});
+  }
+  void add(const Census& other) {
+    dots += other.dots;
+    for (const Colour& c : other.colours) {
+      if (Colour* known = find(c.colour)) {
+        known->dots += c.dots;
+        known->pixels += c.pixels;
+      }
+    }
+  }
+  static constexpr std::size_t kCensusColours = 64;
+};
+
+// Classifies rows y0 .. y1 - 1 into kinds (the whole picture's), counting what it finds.
+void classify(const std::uint32_t* pixels, int width, int height, int y0, int y1,
+              std::uint8_t* kinds, Census& census) {
+  for (int y = y0; y < y1; ++y) {
     const std::uint32_t* row = pixels + std::size_t(y) * std::size_t(width);
-    std::uint8_t* kind = kinds.data() + std::size_t(y) * std::size_t(width);
+    std::uint8_t* kind = kinds + std::size_t(y) * std::size_t(width);
+    std::fill_n(kind, width, kBlack);
     for (int x = 0; x < width;) {
       int end = x + 1;
       while (end < width && row[end] == row[x])
@@ -76,79 +125,240 @@ std::vector<std::uint8_t> classify(const std::uint32_t* pixels, int width, int h
       }
       kind[x] = line ? kLinePixel : kDot;
     }
+    for (int x = 0; x < width; ++x) {
+      if (row[x] == 0) continue;
+      Census::Colour* c = census.find(row[x]);
+      if (!c) continue;
+      ++c->pixels;
+      c->dots += kind[x] == kDot;
+      census.dots += kind[x] == kDot;
+    }
   }
-  return kinds;
 }
 
-Search chooseSearch(const std::vector<std::uint8_t>& kinds, int width, double period) {
-  Search s;
-  s.dmin = int(std::ceil(0.7 * period));
+// The shifts tried, which the pairs need before the window's size is known.
+void chooseShifts(int width, double period, Search& s) {
+  // A pixel below the nearest repeat the scenes draw: with a fractional period, dots 0.7
+  // periods apart land that far rounded down or up.
+  s.dmin = std::max(1, int(std::floor(kNearestShown * period)) - 1);
   s.dmax = std::min(int(std::floor(2 * period)), width - 1);
   s.shifts = std::max(0, s.dmax - s.dmin + 1);
-  const double dots = double(std::count(kinds.begin(), kinds.end(), kDot));
-  const double density = kinds.empty() ? 0 : dots / double(kinds.size());
+}
+
+// The fewest pairs that a group of the window needs, for each number of dots the window can
+// hold: chance alone gives a group with that many at most once in 1 / kChance, where a dot
+// meets its colour at a given shift as often as the picture has pixels of that colour.
+void chanceScores(const Census& census, double pixels, Search& s) {
+  double meets = 0;
+  for (const Census::Colour& c : census.colours)
+    meets += double(c.dots) * double(c.pixels) / pixels;
+  const double rate = census.dots > 0 ? meets / double(census.dots) : 0;
+  const int most = (2 * s.rx + 1) * (2 * s.ry + 1);
+  s.sureScore.assign(std::size_t(most) + 1, 1);
+  for (int dots = 0; dots <= most; ++dots) {
+    // Poisson: the chance of n pairs or more, for n = 1, 2, ... until it is small enough.
+    const double mean = dots * s.group * rate;
+    double term = std::exp(-mean), tail = 1 - term;
+    int n = 1;
+    for (; tail > kChance && n < most; ++n) {
+      term *= mean / n;
+      tail -= term;
+    }
+    s.sureScore[std::size_t(dots)] = n;
+  }
+}
+
+// The window for a picture of that census.
+void chooseWindow(const Census& census, int width, int height, double period, Search& s) {
+  const double pixels = double(width) * double(height);
+  const double density = pixels > 0 ? double(census.dots) / pixels : 0;
   const double area = density > 0 ? kDotsPerWindow / density : 1;
-  // Wide and low: along a row the repeats of a stretched band keep their spacing, while down
-  // the rows of a ramp the spacing changes.
-  const int rows = std::clamp(int(std::lround(std::sqrt(area / 8))), 1, kMaxRows);
+  // Across a squeezed or stretched tile the distance drifts by up to a third of a pixel a
+  // pixel, so the window is kept narrow, a share of the period, and grows down the rows to hold
+  // its dots however sparse they are: down the rows of the steepest ramps the distance drifts
+  // about as much over the window's height.
+  s.rx = std::max(2, int(std::lround(period * kWindowPeriods / 2)));
+  const int rows = std::clamp(int(std::lround(area / (2 * s.rx + 1))), 1,
+                              std::max(kMinRowsCap, int(height * kMaxRowsShare)));
   s.ry = rows / 2;
-  const int rowsUsed = 2 * s.ry + 1;
-  s.rx = std::clamp(int(std::lround((area / rowsUsed - 1) / 2)), 2, std::max(2, int(period / 4)));
+  // A picture too low for that many rows widens the window instead.
+  s.rx = std::clamp(int(std::lround((area / (2 * s.ry + 1) - 1) / 2)), s.rx,
+                    std::max(s.rx, int(period / 4)));
   s.narrowRx = std::min(kNarrowRx, s.rx);
-  s.group = std::max(kMinShiftGroup, int(std::lround(period / kShiftGroupsPerPeriod)));
-  return s;
+  // Wide enough for the drift across the window, and no wider: every shift more lets more
+  // chance pairs in.
+  s.group = std::max(
+      kMinShiftGroup,
+      int(std::lround(kMaxTiltX * (2 * s.rx + 1) / 2 + kMaxTiltY * (2 * s.ry + 1) / 2)) + 2);
+  chanceScores(census, pixels, s);
 }
 
 // A pixel whose colour appears again k shift indices further right in its row; for line
 // pixels, which of the line colours it has.
 struct Pair {
-  int x, k, colour;
+  int x, y, k, colour;
 };
 
 // Line colours are told apart by a small index; past kLineColours distinct colours the rest
 // share the last index.
 constexpr int kLineColours = 16;
 
-// Every matching pair of every row, for dots and for line pixels: rows[y] .. rows[y + 1]; and
-// the line colour index of every line pixel.
-struct Pairs {
+// The matching pairs of a stripe of rows, for dots and for line pixels, row after row; and the
+// line colours in the order the stripe first shows them, at most kLineColours.
+struct StripePairs {
   std::vector<Pair> dots, lines;
-  std::vector<std::size_t> dotRows, lineRows;
-  std::vector<std::int8_t> lineColour;  // per pixel, -1 where it is no line pixel
+  std::vector<std::uint32_t> colours;
 };
 
-Pairs findPairs(const std::uint32_t* pixels, const std::vector<std::uint8_t>& kinds, int width,
-                int height, const Search& s) {
-  Pairs p;
-  p.dotRows.push_back(0);
-  p.lineRows.push_back(0);
-  p.lineColour.assign(kinds.size(), -1);
-  std::vector<std::uint32_t> colours;
-  for (int y = 0; y < height; ++y) {
+// The pairs of one row.
+struct RowPairs {
+  const Pair *begin = nullptr, *end = nullptr;
+};
+
+// Every pair of every row, and the line colour index of every line pixel (-1 where it is no
+// line pixel): as each stripe numbered its colours until renumber, then as the whole picture
+// does, in the order the rows first show them, the same whatever the stripes.
+struct Pairs {
+  std::vector<StripePairs> stripes;
+  std::vector<RowPairs> dotRows, lineRows;
+  std::vector<std::int8_t> lineColour;
+};
+
+void findPairs(const std::uint32_t* pixels, const std::uint8_t* kinds, int width, int y0, int y1,
+               const Search& s, StripePairs& p, std::int8_t* lineColour, RowPairs* dotRows,
+               RowPairs* lineRows) {
+  std::vector<std::size_t> dotEnds, lineEnds;
+  for (int y = y0; y < y1; ++y) {
     const std::size_t at = std::size_t(y) * std::size_t(width);
     const std::uint32_t* row = pixels + at;
-    const std::uint8_t* kind = kinds.data() + at;
+    const std::uint8_t* kind = kinds + at;
+    std::fill_n(lineColour + at, width, std::int8_t(-1));
     for (int x = 0; x < width; ++x) {
       if (kind[x] != kDot && kind[x] != kLinePixel) continue;
       int colour = 0;
       if (kind[x] == kLinePixel) {
-        const auto known = std::find(colours.begin(), colours.end(), row[x]);
-        colour = int(known - colours.begin());
-        if (known == colours.end() && colours.size() < kLineColours) colours.push_back(row[x]);
+        const auto known = std::find(p.colours.begin(), p.colours.end(), row[x]);
+        colour = int(known - p.colours.begin());
+        if (known == p.colours.end() && p.colours.size() < kLineColours)
+          p.colours.push_back(row[x]);
         colour = std::min(colour, kLineColours - 1);
-        p.lineColour[at + std::size_t(x)] = std::int8_t(colour);
+        lineColour[at + std::size_t(x)] = std::int8_t(colour);
       }
       std::vector<Pair>& out = kind[x] == kDot ? p.dots : p.lines;
       const int last = std::min(s.shifts, width - x - s.dmin);
       const std::uint32_t* ahead = row + x + s.dmin;
       for (int k = 0; k < last; ++k) {
-        if (ahead[k] == row[x]) out.push_back({x, k, colour});
+        if (ahead[k] == row[x]) out.push_back({x, y, k, colour});
       }
     }
-    p.dotRows.push_back(p.dots.size());
-    p.lineRows.push_back(p.lines.size());
+    dotEnds.push_back(p.dots.size());
+    lineEnds.push_back(p.lines.size());
   }
-  return p;
+  for (int y = y0; y < y1; ++y) {
+    const std::size_t n = std::size_t(y - y0);
+    dotRows[y] = {p.dots.data() + (n ? dotEnds[n - 1] : 0), p.dots.data() + dotEnds[n]};
+    lineRows[y] = {p.lines.data() + (n ? lineEnds[n - 1] : 0), p.lines.data() + lineEnds[n]};
+  }
+}
+
+// The index of every stripe's line colours among the whole picture's, in the order the rows
+// first show them: the stripes' lists one after the other, each colour where it first comes.
+// Every colour among the first kLineColours - 1 of the picture is among its stripe's first too.
+std::vector<std::vector<int>> numberColours(const std::vector<StripePairs>& stripes) {
+  std::vector<std::uint32_t> all;
+  std::vector<std::vector<int>> index;
+  for (const StripePairs& stripe : stripes) {
+    index.emplace_back();
+    for (std::uint32_t c : stripe.colours) {
+      const auto known = std::find(all.begin(), all.end(), c);
+      index.back().push_back(std::min(int(known - all.begin()), kLineColours - 1));
+      if (known == all.end()) all.push_back(c);
+    }
+  }
+  return index;
+}
+
+// Rewrites a stripe's line colour indices, pixels and pairs, to the picture's.
+void renumber(const std::vector<int>& index, int width, int y0, int y1, StripePairs& p,
+              std::int8_t* lineColour) {
+  bool same = true;
+  for (std::size_t i = 0; i < index.size(); ++i)
+    same = same && index[i] == int(i);
+  if (same) return;
+  for (std::int8_t* c = lineColour + std::size_t(y0) * std::size_t(width);
+       c != lineColour + std::size_t(y1) * std::size_t(width); ++c) {
+    if (*c >= 0) *c = std::int8_t(index[std::size_t(*c)]);
+  }
+  for (Pair& pair : p.lines)
+    pair.colour = index[std::size_t(pair.colour)];
+}
+
+// A plane k = a + b dx + c dy through pairs, by least squares; its tilts kept within what the
+// scenes draw (b: a third of a pixel a pixel, c: about a pixel a row), flat where the pairs
+// cannot tell.
+struct Fit {
+  double a = 0, b = 0, c = 0;
+  int pairs = 0;  // the pairs it went through
+  double at(int dx, int dy) const { return a + b * dx + c * dy; }
+};
+
+// A pair seen from the window's centre, with the score of the group starting at its shift.
+struct Seen {
+  int dx, dy, k, group;
+};
+
+// Only pairs with a shift in [kLow, kHigh] that take accepts count.
+// Only pairs with a shift in [kLow, kHigh] count, each as much as weight(pair) says; unless
+// Weighted, weight says only whether a pair counts, and the sums are kept in whole numbers.
+template <bool Weighted, typename Weight>
+Fit planeThrough(const Seen* first, const Seen* last, int kLow, int kHigh, bool tilts,
+                 Weight&& weight) {
+  using Sum = std::conditional_t<Weighted, double, std::int64_t>;
+  Sum n = 0, sx = 0, sy = 0, sk = 0, sxx = 0, syy = 0, sxy = 0, sxk = 0, syk = 0;
+  int pairs = 0;
+  for (const Seen* p = first; p != last; ++p) {
+    if (p->k < kLow || p->k > kHigh) continue;
+    const Sum w = weight(*p);
+    if (w <= 0) continue;
+    const Sum dx = p->dx, dy = p->dy, k = p->k;
+    ++pairs;
+    if constexpr (Weighted) {
+      n += w;
+      sx += w * dx;
+      sy += w * dy;
+      sk += w * k;
+      sxx += w * dx * dx;
+      syy += w * dy * dy;
+      sxy += w * dx * dy;
+      sxk += w * dx * k;
+      syk += w * dy * k;
+    } else {
+      n += 1;
+      sx += dx;
+      sy += dy;
+      sk += k;
+      sxx += dx * dx;
+      syy += dy * dy;
+      sxy += dx * dy;
+      sxk += dx * k;
+      syk += dy * k;
+    }
+  }
+  Fit f;
+  f.pairs = pairs;
+  if (n == 0) return f;
+  const double count = double(n);
+  const double mx = double(sx) / count, my = double(sy) / count, mk = double(sk) / count;
+  const double vxx = double(sxx) / count - mx * mx, vyy = double(syy) / count - my * my;
+  const double vxy = double(sxy) / count - mx * my;
+  const double vxk = double(sxk) / count - mx * mk, vyk = double(syk) / count - my * mk;
+  const double det = vxx * vyy - vxy * vxy;
+  if (tilts && pairs >= kMinTiltPairs && det > 1e-6 * (vxx + vyy) * (vxx + vyy) + 1e-9) {
+    f.b = std::clamp((vxk * vyy - vyk * vxy) / det, -kMaxTiltX, kMaxTiltX);
+    f.c = std::clamp((vyk * vxx - vxk * vxy) / det, -kMaxTiltY, kMaxTiltY);
+  }
+  f.a = mk - f.b * mx - f.c * my;
+  return f;
 }
 
 // Scores the pairs of one window as it slides along a row. Dots do not all land exactly one
@@ -156,11 +366,19 @@ Pairs findPairs(const std::uint32_t* pixels, const std::vector<std::uint8_t>& ki
 // changes within the window. So a group of neighbouring shifts is scored together.
 class Window {
  public:
-  Window(int shifts, int group)
-      : width_(group), group_(std::size_t(shifts), 0), count_(std::size_t(shifts), 0) {}
+  // The window reaches rx columns and ry rows either side of its centre. Its plane tilts, or
+  // is flat (a line: along a short piece of one its depth hardly changes, and the pixels
+  // beside it, of its colour too, would tilt the plane).
+  Window(int shifts, int group, int rx, int ry, bool tilts)
+      : width_(group),
+        tilts_(tilts),
+        rx_(rx),
+        ry_(ry),
+        group_(std::size_t(shifts), 0),
+        reach_(int(std::ceil(2 * (kMaxTiltX * rx + kMaxTiltY * ry) + firstReach()) + 1)),
+        counts_(3 * std::size_t(group), 0) {}
 
   void add(int k, int sign) {
-    count_[std::size_t(k)] += sign;
     // Pair k counts in the groups that start at k - width_ + 1 .. k.
     for (int g = std::max(0, k - width_ + 1); g <= k; ++g)
       group_[std::size_t(g)] += sign;
@@ -168,98 +386,222 @@ class Window {
 
   struct Best {
     int score = 0;     // pairs in the chosen group
-    double shift = 0;  // their mean shift index
+    double shift = 0;  // the distance at the window's centre, in shift indices
+    double tilt = 0;   // how much it grows a column to the right
     int rival = 0;     // the best score of a group clearly apart and short of 1.6 times it
   };
 
   // The shortest group with at least 3/5 of the best one's pairs: on a flat field two repeats
   // match as well as one, and near a panel's edge the second can hold more of the window. Groups
   // that start at a pair's shift are enough: any group can slide right to one of them without
-  // losing a pair. Only pairs of the given line colour count, or all pairs for colour -1.
-  Best best(const Pair* begin, const Pair* end, int dmin, int colour = -1) const {
+  // losing a pair. A group with at least sure pairs is a repeat however they lie; one with fewer
+  // only where 3/5 of the best one's lie on a plane. Only pairs of the given line colour count,
+  // or all pairs for colour -1.
+  Best best(const Pair* begin, const Pair* end, int dmin, int cx, int cy, int sure,
+            int colour = -1) const {
     Best b;
-    int top = 0;
+    // The window's pairs of that colour once, with their groups' scores, for the passes below.
+    if (seen_.size() < std::size_t(end - begin)) seen_.resize(std::size_t(end - begin));
+    Seen* const first = seen_.data();
+    Seen* last = first;
+    int top = 0, best = INT32_MAX;  // the best group's score, and its first shift
     for (const Pair* p = begin; p != end; ++p) {
-      if (colour < 0 || p->colour == colour) top = std::max(top, group_[std::size_t(p->k)]);
+      if (colour >= 0 && p->colour != colour) continue;
+      const int g = group_[std::size_t(p->k)];
+      *last++ = {p->x - cx, p->y - cy, p->k, g};
+      if (g > top || (g == top && p->k < best)) {
+        top = g;
+        best = p->k;
+      }
     }
     if (top == 0) return b;
-    int chosen = INT32_MAX;
-    for (const Pair* p = begin; p != end; ++p) {
-      if ((colour < 0 || p->colour == colour) && 5 * group_[std::size_t(p->k)] >= 3 * top)
-        chosen = std::min(chosen, p->k);
+    // A group with fewer pairs than chance could give, most of them scattered over its shifts
+    // rather than on one plane, is no repeat: the next one further on is tried, up to the best
+    // group, which needs only half of its pairs on its plane (a ramp steeper than the plane may
+    // tilt leaves a few off it).
+    for (int from = 0; from <= best;) {
+      int chosen = best;
+      for (const Seen* p = first; p != last; ++p) {
+        if (p->k >= from && 5 * p->group >= 3 * top) chosen = std::min(chosen, p->k);
+      }
+      // Then the best group of that peak, which a drifting ramp spreads over a few shifts; and
+      // the pairs that a plane through any group there can come near, for the fits, with the
+      // pairs of every shift counted.
+      const int low = chosen - reach_, high = chosen + 3 * width_ + reach_;
+      std::fill_n(counts_.data(), 3 * width_, 0);
+      int local = chosen, localScore = group_[std::size_t(chosen)];
+      near_.clear();
+      for (const Seen* p = first; p != last; ++p) {
+        if (p->k < low || p->k > high) continue;
+        near_.push_back(*p);
+        if (p->k < chosen || p->k >= chosen + 3 * width_) continue;
+        ++counts_[std::size_t(p->k - chosen)];
+        if (p->k <= chosen + 2 * width_ &&
+            (p->group > localScore || (p->group == localScore && p->k < local))) {
+          local = p->k;
+          localScore = p->group;
+        }
+      }
+      const int* counts = counts_.data() + (local - chosen);
+      chosen = local;
+      const Fit fit = fitGroup({near_.data(), near_.data() + near_.size()}, {first, last}, low,
+                               high, chosen, counts);
+      if (localScore < sure && (local < best ? 5 * fit.pairs < 3 * top : 2 * fit.pairs < top)) {
+        from = chosen + width_;
+        continue;
+      }
+      if (colour >= 0) {
+        for (const Seen* p = first; p != last; ++p) {
+          if (p->k > chosen + width_ && 10 * (dmin + p->k) < 16 * (dmin + chosen))
+            b.rival = std::max(b.rival, p->group);
+        }
+      }
+      b.score = localScore;
+      b.shift = fit.a;
+      b.tilt = fit.b;
+      return b;
     }
-    // Then the best group of that peak, which a drifting ramp spreads over a few shifts.
-    int local = chosen;
-    for (const Pair* p = begin; p != end; ++p) {
-      if ((colour < 0 || p->colour == colour) && p->k >= chosen && p->k <= chosen + 2 * width_ &&
-          (group_[std::size_t(p->k)] > group_[std::size_t(local)] ||
-           (group_[std::size_t(p->k)] == group_[std::size_t(local)] && p->k < local)))
-        local = p->k;
-    }
-    chosen = local;
-    for (const Pair* p = begin; p != end; ++p) {
-      if ((colour < 0 || p->colour == colour) && p->k > chosen + width_ &&
-          10 * (dmin + p->k) < 16 * (dmin + chosen))
-        b.rival = std::max(b.rival, group_[std::size_t(p->k)]);
-    }
-    b.score = group_[std::size_t(chosen)];
-    // The mean over the group's well-matched shifts: a stray pair or two that happen to fall
-    // into the group would pull it off a sharp peak.
-    const int last = std::min(chosen + width_, int(count_.size()));
-    int peak = 0;
-    for (int k = chosen; k < last; ++k)
-      peak = std::max(peak, count_[std::size_t(k)]);
-    double weight = 0, moment = 0;
-    for (int k = chosen; k < last; ++k) {
-      const int c = count_[std::size_t(k)];
-      if (2 * c < peak) continue;
-      weight += c;
-      moment += double(c) * k;
-    }
-    b.shift = moment / weight;
     return b;
   }
 
  private:
+  struct Span {
+    const Seen *first, *last;
+  };
+
+  // To a fraction of a pixel: the plane through the pairs of the group that starts at shift
+  // chosen (counts: its pairs per shift), tilting with the drift across a squeezed tile or down a
+  // ramp; then again through the pairs close to that plane, twice, so that a stray pair
+  // that happens to fall into the group does not pull it off: true pairs lie within a pixel's
+  // rounding of it. near holds the pairs with shifts from low to high, all the window's.
+  Fit fitGroup(Span near, Span all, int low, int high, int chosen, const int* counts) const {
+    const auto pairs = [&](int kLow, int kHigh) {
+      return kLow >= low && kHigh <= high ? near : all;
+    };
+    // Shifts that hold at least half as many of the group's pairs as its fullest: on a flat
+    // stretch the repeat's own, without the strays beside it; across a drift, all of them.
+    const int fullest = *std::max_element(counts, counts + width_);
+    const Span group = pairs(chosen, chosen + width_ - 1);
+    Fit fit =
+        planeThrough<false>(group.first, group.last, chosen, chosen + width_ - 1, tilts_,
+                            [&](const Seen& p) { return 2 * counts[p.k - chosen] >= fullest; });
+    for (const double reach : {firstReach(), 1.0}) {
+      const Fit last = fit;
+      // No pair outside the plane's range over the window, widened by the reach, can be near it.
+      const double spread = std::abs(last.b) * rx_ + std::abs(last.c) * ry_ + reach;
+      const int kLow = int(std::floor(last.a - spread)), kHigh = int(std::ceil(last.a + spread));
+      const Span span = pairs(kLow, kHigh);
+      const auto off = [&](const Seen& p) { return std::abs(p.k - last.at(p.dx, p.dy)); };
+      // Last, the nearer the more: a true pair's rounding is as likely a little off as not, a
+      // stray's anywhere within the reach.
+      fit = reach > 1 ? planeThrough<false>(span.first, span.last, kLow, kHigh, tilts_,
+                                            [&](const Seen& p) { return off(p) <= reach; })
+                      : planeThrough<true>(span.first, span.last, kLow, kHigh, tilts_,
+                                           [&](const Seen& p) { return 1 - off(p); });
+      // No pair near enough: the last plane stands, through none of them.
+      if (fit.pairs == 0) {
+        fit = last;
+        fit.pairs = 0;
+        break;
+      }
+    }
+    return fit;
+  }
+
+  double firstReach() const { return std::max(2.0, width_ / 4.0); }
+
   int width_;
-  std::vector<int> group_, count_;
+  bool tilts_;
+  int rx_, ry_;
+  std::vector<int> group_;
+  // The farthest a plane through a group's pairs reaches beyond the group over the window, and
+  // the reach of the first refit, in shifts.
+  int reach_;
+  mutable std::vector<int> counts_;  // pairs per shift of a peak, for best
+  mutable std::vector<Seen> seen_;   // the window's pairs, for the passes of best
+  mutable std::vector<Seen> near_;   // those near a peak, for its fits
 };
 
-// The pairs of rows y0 .. y1 (clipped), ordered by column.
-void gather(const std::vector<Pair>& all, const std::vector<std::size_t>& rows, int y0, int y1,
-            int height, std::vector<Pair>& out) {
-  out.clear();
-  for (int y = std::max(0, y0); y <= std::min(height - 1, y1); ++y)
-    out.insert(out.end(), all.begin() + long(rows[std::size_t(y)]),
-               all.begin() + long(rows[std::size_t(y) + 1]));
-  std::sort(out.begin(), out.end(), [](const Pair& a, const Pair& b) { return a.x < b.x; });
+// The pairs of rows y0 .. y1 (clipped), ordered by column: each row's pairs already are, so a
+// count per column places them without a sort.
+void gather(const std::vector<RowPairs>& rows, int y0, int y1, int height, std::vector<int>& start,
+            std::vector<Pair>& out) {
+  std::fill(start.begin(), start.end(), 0);
+  y0 = std::max(0, y0);
+  y1 = std::min(height - 1, y1);
+  std::size_t count = 0;
+  for (int y = y0; y <= y1; ++y) {
+    for (const Pair* p = rows[std::size_t(y)].begin; p != rows[std::size_t(y)].end; ++p)
+      ++start[std::size_t(p->x) + 1];
+    count += std::size_t(rows[std::size_t(y)].end - rows[std::size_t(y)].begin);
+  }
+  for (std::size_t x = 1; x < start.size(); ++x)
+    start[x] += start[x - 1];
+  out.resize(count);
+  for (int y = y0; y <= y1; ++y) {
+    for (const Pair* p = rows[std::size_t(y)].begin; p != rows[std::size_t(y)].end; ++p)
+      out[std::size_t(start[std::size_t(p->x)]++)] = *p;
+  }
 }
 
 // Slides a window of reach r along the row: windowOf(pair) takes each pair whose column lies
-// within r of x, and each(x, first, last) sees those pairs.
+// within r of x, and each(x, first, last, changed) sees those pairs, changed telling whether any
+// came or went since its last call.
 template <typename WindowOf, typename Each>
 void sweep(const std::vector<Pair>& pairs, int width, int r, WindowOf&& windowOf, Each&& each) {
   std::size_t in = 0, out = 0;
+  bool changed = true;
   for (int x = 0; x < width; ++x) {
-    while (in < pairs.size() && pairs[in].x <= x + r) {
+    for (; in < pairs.size() && pairs[in].x <= x + r; ++in, changed = true)
       windowOf(pairs[in]).add(pairs[in].k, 1);
-      ++in;
-    }
-    while (out < in && pairs[out].x < x - r) {
+    for (; out < in && pairs[out].x < x - r; ++out, changed = true)
       windowOf(pairs[out]).add(pairs[out].k, -1);
-      ++out;
+    if (out != in) {
+      each(x, pairs.data() + out, pairs.data() + in, changed);
+      changed = false;
     }
-    if (out != in) each(x, pairs.data() + out, pairs.data() + in);
   }
   for (; out < in; ++out)
     windowOf(pairs[out]).add(pairs[out].k, -1);  // leaves the windows empty for the next row
 }
 
+// A window's best shift as it slides: recomputed when its pairs change, and otherwise the same
+// plane seen from the next centre. Most steps bring no new dot into a window, and the plane
+// through the same pairs is the same plane.
+class Slide {
+ public:
+  // The best shift at x for pairs of the given colour (-1 for all); stale when pairs came or
+  // went since the last call, and recompute() then scores the window afresh.
+  template <typename Recompute>
+  const Window::Best& at(int x, int colour, int sure, bool stale, Recompute&& recompute) {
+    if (stale || colour != colour_ || sure != sure_ || x_ < 0) {
+      best_ = recompute();
+      colour_ = colour;
+      sure_ = sure;
+    } else {
+      best_.shift += best_.tilt * (x - x_);
+    }
+    x_ = x;
+    return best_;
+  }
+
+ private:
+  Window::Best best_;
+  int x_ = -1, colour_ = -1, sure_ = 0;
+};
+
+// Whether the plane of b, which its pairs may leave far from the window's centre, gives there a
+// distance among the shifts tried.
+bool tried(const Window::Best& b, const Search& s) {
+  return b.shift >= -0.5 && b.shift <= s.shifts - 0.5;
+}
+
 // The matched distance, or kNoMatch when too few dots agree: matched pairs over the dots of both
 // windows, the pixel's and its partner's.
-float agreed(const Window::Best& b, int x, int dmin, const std::vector<int>& count, int width) {
-  if (b.score == 0 || count[std::size_t(x)] < kMinDots) return RepeatMap::kNoMatch;
-  const double d = dmin + b.shift;
+float agreed(const Window::Best& b, int x, const Search& s, const std::vector<int>& count,
+             int width) {
+  if (b.score == 0 || count[std::size_t(x)] < kMinDots || !tried(b, s)) return RepeatMap::kNoMatch;
+  const double d = s.dmin + b.shift;
   const long partner = x + std::lround(d);
   const int partnerCount = partner < width ? count[std::size_t(partner)] : 0;
   if (2.0 * b.score < kMinAgreement * (count[std::size_t(x)] + partnerCount))
@@ -267,15 +609,17 @@ float agreed(const Window::Best& b, int x, int dmin, const std::vector<int>& cou
   return float(d);
 }
 
-// counts[x] = the dots within reach r of x in rows y0 .. y1.
-void countDots(const std::vector<std::uint8_t>& kinds, int width, int height, int y0, int y1, int r,
-               std::vector<int>& column, std::vector<int>& counts) {
-  std::fill(column.begin(), column.end(), 0);
-  for (int y = std::max(0, y0); y <= std::min(height - 1, y1); ++y) {
-    const std::uint8_t* kind = kinds.data() + std::size_t(y) * std::size_t(width);
-    for (int x = 0; x < width; ++x)
-      column[std::size_t(x)] += kind[x] == kDot;
-  }
+// Adds sign for every dot of row y (when on the picture) to its column's count.
+void countRow(const std::uint8_t* kinds, int width, int height, int y, int sign,
+              std::vector<int>& column) {
+  if (y < 0 || y >= height) return;
+  const std::uint8_t* kind = kinds + std::size_t(y) * std::size_t(width);
+  for (int x = 0; x < width; ++x)
+    column[std::size_t(x)] += sign * (kind[x] == kDot);
+}
+
+// counts[x] = the dots within reach r of x, of the columns' counts.
+void countDots(const std::vector<int>& column, int width, int r, std::vector<int>& counts) {
   int acc = 0;
   for (int x = 0; x < std::min(r, width); ++x)
     acc += column[std::size_t(x)];
@@ -300,34 +644,46 @@ void widenLines(const float* line, int width, int r, float* out) {
   }
 }
 
-void matchStripe(const std::vector<std::uint8_t>& kinds, const Pairs& pairs, int width, int height,
+void matchStripe(const std::uint8_t* kinds, const Pairs& pairs, int width, int height,
                  const Search& s, int y0, int y1, float* distance) {
-  Window wide(s.shifts, s.group);
-  std::vector<Window> narrow(kLineColours, Window(s.shifts, s.group));
+  Window wide(s.shifts, s.group, s.rx, s.ry, true);
+  std::vector<Window> narrow(kLineColours, Window(s.shifts, s.group, s.narrowRx, s.ry, false));
   std::vector<Pair> dotPairs, linePairs;
   const std::size_t w = std::size_t(width);
-  std::vector<int> column(w), dots(w);
+  std::vector<int> column(w), dots(w), start(w + 1);
   std::vector<float> line(w);
   const int lineMin = std::max(kNarrowMinDots, std::min(2 * s.ry + 1, 2 * s.narrowRx + 1) - 1);
+  // The dots of rows y - ry .. y + ry, column by column, kept as the window moves down.
+  for (int t = y0 - s.ry; t < y0 + s.ry; ++t)
+    countRow(kinds, width, height, t, 1, column);
   for (int y = y0; y < y1; ++y) {
     float* out = distance + std::size_t(y) * w;
-    countDots(kinds, width, height, y - s.ry, y + s.ry, s.rx, column, dots);
-    gather(pairs.dots, pairs.dotRows, y - s.ry, y + s.ry, height, dotPairs);
+    countRow(kinds, width, height, y + s.ry, 1, column);
+    countDots(column, width, s.rx, dots);
+    countRow(kinds, width, height, y - s.ry, -1, column);
+    gather(pairs.dotRows, y - s.ry, y + s.ry, height, start, dotPairs);
+    Slide wideSlide;
     sweep(
         dotPairs, width, s.rx, [&](const Pair&) -> Window& { return wide; },
-        [&](int x, const Pair* first, const Pair* last) {
-          out[x] = agreed(wide.best(first, last, s.dmin), x, s.dmin, dots, width);
+        [&](int x, const Pair* first, const Pair* last, bool changed) {
+          const int sure = s.sureScore[std::size_t(dots[std::size_t(x)])];
+          const Window::Best& b = wideSlide.at(
+              x, -1, sure, changed, [&] { return wide.best(first, last, s.dmin, x, y, sure); });
+          out[x] = agreed(b, x, s, dots, width);
         });
     // A line pixel whose colour matches clearly at one shift in a narrow window takes that
     // shift: a line is shown at its own depth, over what the dots around it say.
-    gather(pairs.lines, pairs.lineRows, y - s.ry, y + s.ry, height, linePairs);
+    gather(pairs.lineRows, y - s.ry, y + s.ry, height, start, linePairs);
     if (linePairs.empty()) continue;
     std::fill(line.begin(), line.end(), RepeatMap::kNoMatch);
     const std::int8_t* colourOf = pairs.lineColour.data() + std::size_t(y) * w;
+    Slide lineSlide;
+    bool stale = true;  // pairs came or went since lineSlide last looked
     sweep(
         linePairs, width, s.narrowRx,
         [&](const Pair& p) -> Window& { return narrow[std::size_t(p.colour)]; },
-        [&](int x, const Pair* first, const Pair* last) {
+        [&](int x, const Pair* first, const Pair* last, bool changed) {
+          stale |= changed;
           const int c = colourOf[x];
           if (c < 0) return;
           // Enough pixels of this line around, most of them matched, at one clear shift.
@@ -338,8 +694,12 @@ void matchStripe(const std::vector<std::uint8_t>& kinds, const Pairs& pairs, int
               same += row[u] == c;
           }
           if (same < lineMin) return;
-          const Window::Best b = narrow[std::size_t(c)].best(first, last, s.dmin, c);
-          if (2 * b.score >= same && 4 * b.rival < 3 * b.score)
+          // Every group of a line's colour may stand: lines are few, and the rival shift decides.
+          const Window::Best& b = lineSlide.at(x, c, 0, stale, [&] {
+            return narrow[std::size_t(c)].best(first, last, s.dmin, x, y, 0, c);
+          });
+          stale = false;
+          if (2 * b.score >= same && 4 * b.rival < 3 * b.score && tried(b, s))
             line[std::size_t(x)] = float(s.dmin + b.shift);
         });
     widenLines(line.data(), width, s.narrowRx, out);
@@ -350,14 +710,16 @@ void matchStripe(const std::vector<std::uint8_t>& kinds, const Pairs& pairs, int
 // windows cannot tell its depth. A run of one colour at least kMinRun pixels long instead takes
 // the distance to the next run of that colour in its row that starts and ends the same distance
 // further right (to two pixels), and shows it as thick as the narrow window shows a steep line.
+// Only rows y0 .. y1 - 1 are written, as a pass over the whole picture would leave them: a run
+// further down paints over one above.
 void matchHorizontalRuns(const std::uint32_t* pixels, int width, int height, const Search& s,
-                         float* distance) {
+                         int y0, int y1, float* distance) {
   struct Run {
     int a, b;  // [a, b)
     std::uint32_t colour;
   };
   std::vector<Run> runs;
-  for (int y = 0; y < height; ++y) {
+  for (int y = std::max(0, y0 - s.narrowRx); y < std::min(height, y1 + s.narrowRx); ++y) {
     const std::uint32_t* row = pixels + std::size_t(y) * std::size_t(width);
     runs.clear();
     for (int x = 0; x < width;) {
@@ -374,7 +736,7 @@ void matchHorizontalRuns(const std::uint32_t* pixels, int width, int height, con
         if (start > s.dmax) break;
         if (q.colour != r.colour || start < s.dmin || std::abs(start - stop) > 2) continue;
         const float d = float(start + stop) / 2;
-        for (int t = std::max(0, y - s.narrowRx); t <= std::min(height - 1, y + s.narrowRx); ++t)
+        for (int t = std::max(y0, y - s.narrowRx); t <= std::min(y1 - 1, y + s.narrowRx); ++t)
           std::fill_n(distance + std::size_t(t) * std::size_t(width) + r.a, r.b - r.a, d);
         break;
       }
@@ -390,45 +752,89 @@ RepeatMap matchRepeats(const std::uint32_t* pixels, int width, int height, int t
   map.height = height;
   map.period = width / 6.0;
   map.distance.assign(std::size_t(width) * std::size_t(height), RepeatMap::kNoMatch);
-  const std::vector<std::uint8_t> kinds = classify(pixels, width, height);
-  const Search s = chooseSearch(kinds, width, map.period);
-  map.windowWidth = 2 * s.rx + 1;
-  map.windowHeight = 2 * s.ry + 1;
-  if (width < 6 || height < 1 || s.shifts < 1) return map;
-  const Pairs pairs = findPairs(pixels, kinds, width, height, s);
+  Search s;
+  chooseShifts(width, map.period, s);
+  if (width < 6 || height < 1) return map;
 
+  // Stripes of kStripeRows rows, taken by the threads as they come free, since rows differ
+  // in their dots: each stripe's rows classified and their pairs found; once every stripe has,
+  // the window chosen from all the dots and the line colours numbered; then the stripes' rows
+  // matched, which reach into the neighbouring stripes' pairs.
+  const int stripes = (height + kStripeRows - 1) / kStripeRows;
   if (threads <= 0) threads = int(std::max(1u, std::thread::hardware_concurrency()));
-  threads = std::min(threads, std::max(1, height / 16));
-  // Every thread is joined before anything is thrown on: a running std::thread destroyed would
-  // end the program. Where no more threads can be had (an address-space or process limit), this
-  // one matches the stripes left, to the same result.
-  std::vector<std::thread> pool;
-  pool.reserve(std::size_t(threads));
-  std::vector<std::exception_ptr> failures(std::size_t(threads) + 1);
-  const auto stripe = [&](int y0, int y1, std::exception_ptr& failure) {
+  threads = std::clamp(threads, 1, stripes);
+  std::vector<std::uint8_t> kinds(std::size_t(width) * std::size_t(height));
+  Pairs pairs;
+  pairs.stripes.resize(std::size_t(stripes));
+  pairs.dotRows.resize(std::size_t(height));
+  pairs.lineRows.resize(std::size_t(height));
+  pairs.lineColour.resize(kinds.size());
+  std::vector<Census> census(static_cast<std::size_t>(stripes));
+  std::vector<std::vector<int>> colourIndex;
+  // A thread that fails (out of memory) still meets the others at every step; the first
+  // failure is thrown once all have ended.
+  std::mutex failing;
+  std::exception_ptr failure;
+  std::atomic<bool> failed = false;
+  const auto guarded = [&](auto&& work) {
+    if (failed) return;
     try {
-      matchStripe(kinds, pairs, width, height, s, y0, y1, map.distance.data());
+      work();
     } catch (...) {
-      failure = std::current_exception();
+      const std::lock_guard<std::mutex> lock(failing);
+      if (!failure) failure = std::current_exception();
+      failed = true;
     }
   };
-  int rest = height;
-  for (int t = 0; t < threads; ++t) {
-    const int y0 = int(std::int64_t(height) * t / threads);
-    const int y1 = int(std::int64_t(height) * (t + 1) / threads);
+  int phase = 0;
+  const auto between = [&]() noexcept {
+    if (phase++ != 0) return;
+    guarded([&] {
+      Census all;
+      for (const Census& stripe : census)
+        all.add(stripe);
+      chooseWindow(all, width, height, map.period, s);
+      map.windowWidth = 2 * s.rx + 1;
+      map.windowHeight = 2 * s.ry + 1;
+      colourIndex = numberColours(pairs.stripes);
+    });
+  };
+  std::barrier sync(threads, between);
+  std::atomic<int> next[3] = {0, 0, 0};
+  const auto eachStripe = [&](int step, auto&& work) {
+    for (int t; (t = next[step]++) < stripes;)
+      guarded([&] { work(t, t * kStripeRows, std::min(height, (t + 1) * kStripeRows)); });
+  };
+  const auto run = [&] {
+    eachStripe(0, [&](int t, int y0, int y1) {
+      classify(pixels, width, height, y0, y1, kinds.data(), census[std::size_t(t)]);
+      findPairs(pixels, kinds.data(), width, y0, y1, s, pairs.stripes[std::size_t(t)],
+                pairs.lineColour.data(), pairs.dotRows.data(), pairs.lineRows.data());
+    });
+    sync.arrive_and_wait();
+    eachStripe(1, [&](int t, int y0, int y1) {
+      renumber(colourIndex[std::size_t(t)], width, y0, y1, pairs.stripes[std::size_t(t)],
+               pairs.lineColour.data());
+    });
+    sync.arrive_and_wait();
+    if (s.shifts < 1) return;
+    eachStripe(2, [&](int, int y0, int y1) {
+      matchStripe(kinds.data(), pairs, width, height, s, y0, y1, map.distance.data());
+      matchHorizontalRuns(pixels, width, height, s, y0, y1, map.distance.data());
+    });
+  };
+  std::vector<std::thread> pool;
+  for (int t = 1; t < threads; ++t) {
     try {
-      pool.emplace_back(stripe, y0, y1, std::ref(failures[std::size_t(t)]));
+      pool.emplace_back(run);
     } catch (const std::system_error&) {
-      rest = y0;
-      break;
+      sync.arrive_and_drop();  // one thread fewer: the others do its stripes
     }
   }
-  if (rest < height) stripe(rest, height, failures.back());
+  run();
   for (std::thread& th : pool)
     th.join();
-  for (const std::exception_ptr& failure : failures)
-    if (failure) std::rethrow_exception(failure);
-  matchHorizontalRuns(pixels, width, height, s, map.distance.data());
+  if (failure) std::rethrow_exception(failure);
   return map;
 }
 

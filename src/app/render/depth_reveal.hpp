@@ -21,11 +21,12 @@ struct RepeatMap {
   float at(int x, int y) const { return distance[std::size_t(y) * std::size_t(width) + x]; }
 };
 
-// Shifts from 0.7 to 2 periods are tried. Around each pixel a window of dots, wide and a few
-// rows high and sized from the picture's dot density to hold about 16 dots, is compared with the
-// same window that far to the right, colour for colour; the shortest shift that matches well wins.
-// Lines are matched by their own pixels: steep ones in a narrow window, horizontal runs by their
-// ends. threads = 0 uses every core.
+// Shifts from just below 0.7 to 2 periods are tried. Around each pixel a window of dots, a
+// sixth of a period wide and as many rows high as it takes to hold about 14 dots, is compared
+// with the same window that far to the right, colour for colour; the shortest shift that
+// matches well and beats chance wins, to a fraction of a pixel. Lines are matched by their own
+// pixels: steep ones in a narrow window, horizontal runs by their ends. threads = 0 uses every
+// core; the map is the same for any number.
 RepeatMap matchRepeats(const std::uint32_t* pixels, int width, int height, int threads = 0);
 
 // The grey scale, in periods, the same for every picture so that one depth is one grey in every
