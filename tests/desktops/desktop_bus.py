@@ -70,11 +70,11 @@ class Gnome:
         config = dbus.Interface(self.bus.get_object(name, "/org/gnome/Mutter/DisplayConfig"), name)
         serial, monitors, _, _ = config.GetCurrentState()
         logical, x = [], 0
-        for spec, modes, _ in monitors:
+        for identity, modes, _ in monitors:
             mode = next(m for m in modes if m[6].get("is-current", False))
             logical.append(dbus.Struct((dbus.Int32(x), dbus.Int32(0), dbus.Double(scale),
                                         dbus.UInt32(0), not logical,
-                                        [dbus.Struct((spec[0], mode[0], dbus.Dictionary({}, signature="sv")))]),
+                                        [dbus.Struct((identity[0], mode[0], dbus.Dictionary({}, signature="sv")))]),
                                        signature=None))
             x += int(mode[1])
         # 1: for now, without asking the user to keep it.
