@@ -19,20 +19,29 @@ runs_for() {
   done
 }
 
-# shows_tick OUTPUT W H: a screenshot of the output, taken once the picture of the tick now under
-# way has been drawn (a tick every 5 s from 10 ms after the start; scene 3 draws in about half a
-# second), is the renderer's picture of that tick: $tick.
+# shows_tick OUTPUT W H: a screenshot of the output, taken two seconds into the tick now under way
+# (a tick every 5 s from 10 ms after the start; scene 3 draws in about half a second), is the
+# renderer's picture of that tick, or of the one before where the ticks have fallen behind the
+# wall clock (each starts a little after its 5 s, more so on a loaded machine): $tick.
 shows_tick() {
-  local now ready
+  local now ready k
   now=$(now_ms)
   tick=$(((now - saver_start - 10) / 5000 + 1))
-  ready=$((saver_start + 10 + (tick - 1) * 5000 + 1500))
-  if [ "$now" -gt $((ready + 2500)) ]; then
+  ready=$((saver_start + 10 + (tick - 1) * 5000 + 2000))
+  if [ "$now" -gt $((ready + 2000)) ]; then
     tick=$((tick + 1))
     ready=$((ready + 5000))
   fi
   [ "$now" -ge "$ready" ] || sleep "$(((ready - now) / 1000)).$(printf '%03d' $(((ready - now) % 1000)))"
-  same_as "$1" "$2" "$3" 7 --ticks "$tick"
+  shot "$tmp/shots/same.png" "$1" -c || return 1
+  for k in "$tick" $((tick - 1)); do
+    [ "$k" -ge 1 ] || continue
+    "$tmp/bin/stereosaver-render" --scene 3 --seed 7 --size "$2x$3" --ticks "$k" \
+      --out "$tmp/want.png" &&
+      "$tmp/bin/wlpixels" --same "$tmp/shots/same.png" 0 0 "$tmp/want.png" >"$tmp/same" &&
+      tick=$k && return 0
+  done
+  return 1
 }
 
 for mode in ${LARGE_SWAY:-2560x1440 7680x4320}; do
