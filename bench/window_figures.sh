@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the saver under its own Xvfb at 1920x1080 (no window manager) and prints: frames shown per
-# second while drawing, CPU while drawing and while a picture stands, key-to-exit latency and peak
-# resident memory. Usage: bench/window_figures.sh [SECONDS] (default 20), after a build.
+# second while drawing, CPU (of every thread) while drawing and while a picture stands, wake-ups
+# while it stands, key-to-exit latency and peak resident memory.
+# Usage: bench/window_figures.sh [SECONDS] (default 20), after a build.
 # SIZE=WxH takes another screen size; MONITORS=N cuts the screen into N monitors side by side
 # (xrandr --setmonitor), each with a picture of its own; SAVER_ARGS are passed to the saver.
 set -eu
@@ -51,9 +52,11 @@ start() {
 }
 start
 echo "stereosaver at $size on Xvfb ($monitors monitor$([ "$monitors" -gt 1 ] && echo s)), $(nproc) CPUs, observed for $seconds s"
-xvfb_cpu0=$(cut -d' ' -f1 "/proc/$xvfb/schedstat")
+# Every thread of Xvfb (it may read input on one of its own).
+cpu_ns() { cat "/proc/$1"/task/*/schedstat | awk '{ s += $1 } END { printf "%.0f", s }'; }
+xvfb_cpu0=$(cpu_ns "$xvfb")
 "$xprobe" figures "$saver_pid" "$seconds"
-xvfb_cpu1=$(cut -d' ' -f1 "/proc/$xvfb/schedstat")
+xvfb_cpu1=$(cpu_ns "$xvfb")
 awk -v a="$xvfb_cpu0" -v b="$xvfb_cpu1" -v s="$seconds" \
   'BEGIN { printf "Xvfb CPU over the whole run    %.1f %% of one core\n", (b - a) / s / 1e7 }'
 for when in standing drawing; do

@@ -141,6 +141,49 @@ TEST(ServerSaverPlan, SuspendedServer) {
 
 // A server without suspension (MIT-SCREEN-SAVER 1.0, or none): resets before each timeout, which
 // restart the server's idle count; the power levels stay at the user's times all the same.
+// What cannot wait for the caller's next look (a tick of a picture, seconds away): the levels'
+// times, and while the monitor sleeps the looks that find the input that woke it; not the looks
+// at the settings while it is on.
+TEST(ServerSaverPlan, DeadlinesAreWhatCannotWait) {
+  ServerSaverReport r;
+  r.canQuery = true;
+  r.suspended = true;
+  r.saverTimeout = 600 * kS;
+  r.dpmsCapable = true;
+  r.dpmsEnabled = true;
+  r.idle = 0;
+  ServerSaverPlan plan;
+  plan.start(r, kStart);
+  EXPECT_EQ(plan.nextDue(), kStart + 60 * kS);
+  EXPECT_EQ(plan.nextDeadline(), ServerSaverPlan::kNever) << "no levels set: only looks";
+
+  r.dpmsTimeout[0] = 900 * kS;
+  r.dpmsTimeout[2] = 1800 * kS;
+  plan.start(r, kStart);
+  EXPECT_EQ(plan.nextDue(), kStart + 60 * kS);
+  EXPECT_EQ(plan.nextDeadline(), kStart + 900 * kS) << "standby's time";
+
+  r.idle = 1800 * kS;
+  EXPECT_EQ(plan.start(r, kStart).forceLevel, 3);
+  EXPECT_EQ(plan.nextDeadline(), kStart + 60 * kS) << "asleep: the look that finds a wake-up";
+  r.powerLevel = 3;
+  r.idle = 20 * kS;
+  plan.due(r, kStart + 60 * kS);
+  EXPECT_EQ(plan.nextDeadline(), kStart + 60 * kS + 60 * kS) << "the monitor still asleep";
+  r.powerLevel = 0;
+  plan.due(r, kStart + 120 * kS);
+  EXPECT_EQ(plan.nextDeadline(), kStart + 100 * kS + 900 * kS) << "woken 20 s before";
+
+  // A server that cannot suspend its saver: its resets cannot wait.
+  ServerSaverReport held;
+  held.canQuery = true;
+  held.saverTimeout = 600 * kS;
+  held.idle = 0;
+  plan.start(held, kStart);
+  EXPECT_EQ(plan.nextDeadline(), plan.nextDue());
+  EXPECT_EQ(plan.nextDeadline(), kStart + 595 * kS);
+}
+
 TEST(ServerSaverPlan, ServerThatCannotSuspend) {
   play({
       {"not suspended: a reset 5 s before each timeout",

@@ -366,8 +366,15 @@ void FrameClock::stopped() {
 
 void FrameClock::run() {
   for (;;) {
-    screen_.between();
     std::int64_t now = screen_.now();
+    for (const auto& p : pictures_) {
+      if (!p->drawing() && p->due(now)) {
+        screen_.ticksDue();
+        break;
+      }
+    }
+    screen_.between();
+    now = screen_.now();
     bool wasDrawing = false;
     std::vector<Picture*> released;
     for (const auto& p : pictures_) {

@@ -153,6 +153,9 @@ class FrameClock {
     // Every picture is stopped: input that waited is handled, and the layout may change
     // (setLayout).
     virtual void between() = 0;
+    // Some picture is about to begin a tick (called just before between()): what the front end
+    // looks at now and then, it can look at now, instead of waking while a picture stands.
+    virtual void ticksDue() {}
   };
 
   // The threads that run frames: at most the cores this process may run on, and no more than

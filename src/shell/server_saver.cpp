@@ -107,12 +107,13 @@ std::int64_t ServerSaverPlan::resetDue(const ServerSaverReport& r) const {
 
 void ServerSaverPlan::schedule(const ServerSaverReport& r, std::int64_t now) {
   std::int64_t next = kNever;
+  const bool asleep = r.powerLevel > 0 || forced_ > 0;
   if (resetting(r)) {
     // While the monitor sleeps, a look as often as resets would come: an input that woke it
     // restarted the server's countdown.
-    const bool asleep = r.powerLevel > 0 || forced_ > 0;
     next = asleep ? now + r.saverTimeout - resetLead(r) : resetDue(r);
   }
+  std::int64_t deadline = next;
   if (r.dpmsCapable) {
     std::int64_t look = kRecheck;
     if (r.dpmsEnabled) {
@@ -123,10 +124,17 @@ void ServerSaverPlan::schedule(const ServerSaverReport& r, std::int64_t now) {
         if (t > idle) next = std::min(next, lastInput_ + t);
       }
     }
+    // A look is needed while the monitor sleeps: an input that woke it starts the levels' times
+    // again. With the monitor on, the next level's time reads the idle time anyway.
+    deadline = asleep ? std::min(next, now + look) : next;
     next = std::min(next, now + look);
   }
   // Never at once again: the caller's loop must not spin.
-  next_ = next == kNever ? kNever : std::max(next, now + kMinStep);
+  const auto notNow = [now](std::int64_t t) {
+    return t == kNever ? kNever : std::max(t, now + kMinStep);
+  };
+  next_ = notNow(next);
+  deadline_ = notNow(deadline);
 }
 
 }  // namespace stereo

@@ -56,6 +56,10 @@ class ServerSaverPlan {
   ServerSaverActions due(const ServerSaverReport& report, std::int64_t now);
   // When due() is to be called next; kNever when nothing can fall due.
   std::int64_t nextDue() const { return next_; }
+  // The part of nextDue() that cannot wait: a reset or a power level that falls due. The rest
+  // only reads the settings and the idle time again, which a caller that wakes anyway every few
+  // seconds may do then instead of waking for it.
+  std::int64_t nextDeadline() const { return deadline_; }
   // When the user's last input was, as far as the plan knows.
   std::int64_t lastInput() const { return lastInput_; }
 
@@ -72,6 +76,7 @@ class ServerSaverPlan {
   bool reset_ = false;  // a reset was sent: the server's idle time counts from it at most
   int forced_ = 0;      // the level last forced, while the monitor stays out of "on"
   std::int64_t next_ = kNever;
+  std::int64_t deadline_ = kNever;
 };
 
 }  // namespace stereo

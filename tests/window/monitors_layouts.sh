@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Pictures laid out by monitors the user defines and by a period a viewer can fuse, and every X
 # screen covered; each picture exactly the renderer's at its size from its seed:
-# - `xrandr --setmonitor` cutting the first of two outputs in halves: three pictures;
+# - `xrandr --setmonitor` cutting the first of two outputs in halves: three pictures, also when
+#   it comes while the saver runs (from the next tick on);
 # - --period-mm 50 on a 531 mm 1920x1080 and a 376 mm 1280x1024: two and four pictures, each with
 #   a period within 50 mm (their guide dots come with the renderer's picture);
 # - an Xvfb with two screens and no Xinerama: a picture on each screen.
@@ -34,6 +35,16 @@ expect_holds 960 0 960 1080 1007
 expect_holds 1920 0 1280 1024 2007
 stop
 echo "--setmonitor halves: a picture each"
+xrandr --delmonitor LEFT && xrandr --delmonitor RIGHT || fail "xrandr --delmonitor"
+
+# The same halves made while the saver runs: the server tells no one of --setmonitor, and the
+# layout follows as the next tick begins (the third and fourth pictures made).
+run_standing
+xrandr --setmonitor LEFT 960/266x1080/299+0+0 DUMMY0 >/dev/null &&
+  xrandr --setmonitor RIGHT 960/265x1080/299+960+0 none >/dev/null || fail "xrandr --setmonitor"
+wait_for 30 "a picture on each half after the next tick" shows 0 0 960 1080 2007 960 0 960 1080 3007
+stop
+echo "--setmonitor halves while running: a picture each from the next tick"
 xrandr --delmonitor LEFT && xrandr --delmonitor RIGHT || fail "xrandr --delmonitor"
 
 xrandr --output DUMMY0 --set WIDTH_MM 531 --set HEIGHT_MM 299 &&

@@ -10,7 +10,8 @@
 //   xprobe colour FILE.xwd R G B   number of pixels of exactly that colour
 //   xprobe ping SECONDS [NAME]     two _NET_WM_PING round trips: input sent before has been handled
 //   xprobe count FILE.xwd          number of non-black pixels in an xwd screenshot
-//   xprobe figures PID SECONDS [NAME]   frames shown and CPU while drawing and standing (XDamage)
+//   xprobe figures PID SECONDS [NAME]   frames shown, CPU (all threads) while drawing and standing,
+//                                  wake-ups while standing (XDamage)
 //   xprobe keyexit PID drawing|standing   press a key then; time until PID has ended
 //   xprobe same FILE.xwd X Y PICTURE.png   whether the screenshot holds the picture exactly, its
 //                                  top-left corner at (X, Y); says how many pixels differ
@@ -26,6 +27,7 @@
 #include <X11/extensions/Xfixes.h>
 #include <X11/extensions/scrnsaver.h>
 #include <X11/keysym.h>
+#include <dirent.h>
 #include <png.h>
 #include <poll.h>
 #include <sys/syscall.h>
@@ -207,12 +209,36 @@ int toplevels() {
   return 0;
 }
 
-// Nanoseconds the process has spent on a CPU.
-double cpuSeconds(int pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
-  double ns = 0;
-  in >> ns;
-  return ns * 1e-9;
+// Each of the process's threads (its pool draws the pictures, not the main thread alone): the
+// time they have spent on a CPU, and how often they have been switched out, which while a picture
+// stands is how often the process woke. Threads that have ended no longer count; the saver's live
+// as long as it does.
+struct Usage {
+  double cpu = 0;
+  long switches = 0;
+};
+
+Usage usage(int pid) {
+  Usage u;
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  DIR* dir = opendir(tasks.c_str());
+  if (!dir) return u;
+  while (const dirent* e = readdir(dir)) {
+    if (e->d_name[0] == '.') continue;
+    const std::string task = tasks + "/" + e->d_name;
+    std::ifstream sched(task + "/schedstat");
+    double ns = 0;
+    if (sched >> ns) u.cpu += ns * 1e-9;
+    std::ifstream status(task + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
+          line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+        u.switches += std::atol(line.c_str() + line.find(':') + 1);
+    }
+  }
+  closedir(dir);
+  return u;
 }
 
 long peakKiB(int pid) {
@@ -230,7 +256,8 @@ int figures(int pid, double seconds) {
   Display* d = open();
   FrameWatch watch(d, 5);
   struct Sample {
-    double t, cpu;
+    double t;
+    Usage use;
     bool frame;
   };
   std::vector<Sample> samples;
@@ -238,20 +265,20 @@ int figures(int pid, double seconds) {
   double nextSample = now();
   while (now() < end) {
     const double t = watch.next(std::max(0.0, std::min(end, nextSample) - now()));
-    if (t >= 0) samples.push_back({t, cpuSeconds(pid), true});
+    if (t >= 0) samples.push_back({t, usage(pid), true});
     if (now() >= nextSample) {
-      samples.push_back({now(), cpuSeconds(pid), false});
+      samples.push_back({now(), usage(pid), false});
       nextSample += 0.1;
     }
   }
   double drawWall = 0, drawCpu = 0, standWall = 0, standCpu = 0;
-  long frames = 0;
+  long frames = 0, standSwitches = 0;
   const Sample* lastFrame = nullptr;
   for (const Sample& s : samples) {
     if (!s.frame) continue;
     if (lastFrame && s.t - lastFrame->t < 0.04) {
       drawWall += s.t - lastFrame->t;
-      drawCpu += s.cpu - lastFrame->cpu;
+      drawCpu += s.use.cpu - lastFrame->use.cpu;
       ++frames;
     }
     lastFrame = &s;
@@ -265,7 +292,8 @@ int figures(int pid, double seconds) {
         quiet = quiet && !(f.frame && f.t > prev->t - 0.2 && f.t < s.t + 0.2);
       if (quiet) {
         standWall += s.t - prev->t;
-        standCpu += s.cpu - prev->cpu;
+        standCpu += s.use.cpu - prev->use.cpu;
+        standSwitches += s.use.switches - prev->use.switches;
       }
     }
     prev = &s;
@@ -278,6 +306,8 @@ int figures(int pid, double seconds) {
               drawWall > 0 ? 100 * drawCpu / drawWall : 0.0);
   std::printf("CPU while a picture stands    %.2f %% of one core\n",
               standWall > 0 ? 100 * standCpu / standWall : 0.0);
+  std::printf("wake-ups while standing       %.2f per second\n",
+              standWall > 0 ? standSwitches / standWall : 0.0);
   std::printf("peak resident memory          %.1f MiB\n", peakKiB(pid) / 1024.0);
   return 0;
 }

@@ -234,12 +234,17 @@ ContactSheets renderContactSheets(std::uint32_t seed, int width, int height, dou
   // area of one thumbnail pixel show it at full brightness, and one at half.
   const double gain = std::max(1.0, double(width) * height / (double(tw) * th) / 2);
   std::vector<Image> thumbnails, depths;
+  // Every scene starts on a new surface, copied from a blank one into the same memory: buffers
+  // freed and taken again for each scene came back as fresh pages, faulted in one by one.
+  const FramebufferSurface blank(width, height, twipsPerPixel);
+  FramebufferSurface surface = blank;
+  std::vector<std::uint32_t> colours;
   for (int n = 1; n <= kSceneCount; ++n) {
     auto state = std::make_unique<SaverState>();
-    FramebufferSurface surface(width, height, twipsPerPixel);
+    surface = blank;
     SeedHost host(seed);
     runTick(*state, surface, host, n);
-    const std::vector<std::uint32_t> colours = surface.expandColours();
+    surface.expandColours(colours);
     thumbnails.push_back(downscaleArea(colours.data(), width, height, tw, th));
     brighten(thumbnails.back(), gain);
     if (withDepth)

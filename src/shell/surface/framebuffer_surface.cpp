@@ -146,10 +146,15 @@ void FramebufferSurface::expandRow(int py, std::uint32_t* out) const {
 }
 
 std::vector<std::uint32_t> FramebufferSurface::expandColours() const {
-  std::vector<std::uint32_t> out(codes_.size());
+  std::vector<std::uint32_t> out;
+  expandColours(out);
+  return out;
+}
+
+void FramebufferSurface::expandColours(std::vector<std::uint32_t>& out) const {
+  out.resize(codes_.size());
   for (int y = 0; y < height_; ++y)
     expandRow(y, out.data() + std::size_t(y) * std::size_t(width_));  // packed: width per row
-  return out;
 }
 
 void FramebufferSurface::markDirty(int x0, int y0, int x1, int y1) {

@@ -91,8 +91,10 @@ class FramebufferSurface final : public DrawingSurface {
   }
   // Row py's colour values (red + 256 * green + 65536 * blue), width() of them, into `out`.
   void expandRow(int py, std::uint32_t* out) const;
-  // The whole picture as colour values, row by row from the top.
+  // The whole picture as colour values, row by row from the top; into `out`, whose memory is
+  // kept for the next picture of that size.
   std::vector<std::uint32_t> expandColours() const;
+  void expandColours(std::vector<std::uint32_t>& out) const;
 
   // For showing the surface: row py's codes, width() of them; what the codes stand for; and the
   // colour value of a pixel whose code is ColourCodes::kEscape.

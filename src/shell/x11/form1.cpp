@@ -17,7 +17,8 @@ namespace {
 
 // How long a grab that someone else holds is tried for, and how often.
 constexpr std::int64_t kGrabFor = 3'000'000'000, kGrabEvery = 20'000'000;
-// How often the monitors are read again.
+// How often the monitors are read again while there is no picture, whose ticks would be the
+// times to.
 constexpr std::int64_t kMonitorCheckEvery = 1'000'000'000;
 
 bool sameMonitors(const std::vector<Monitor>& a, const std::vector<Monitor>& b) {
@@ -71,6 +72,9 @@ Form1::Form1(X11Connection& connection, const Form1Options& options)
 }
 
 std::int64_t Form1::nextTimer() const {
+  // With pictures, what can wait is done as a tick begins (ticksDue): nothing wakes the saver
+  // while a picture stands but what must happen then.
+  if (clock_.size() > 0) return std::min(grabRetry_, serverSaver_->nextDeadline());
   return std::min({grabRetry_, nextMonitorCheck_, serverSaver_->nextDue()});
 }
 
@@ -214,16 +218,24 @@ void Form1::grabInput() {
 void Form1::timer(std::int64_t now) {
   if (now - grabRetry_ >= 0) grabInput();
   if (now - serverSaver_->nextDue() >= 0) serverSaver_->due();
-  if (now - nextMonitorCheck_ >= 0) {
-    // The server reports no event for `xrandr --setmonitor`: the monitors are read again every
-    // second.
+  if (clock_.size() == 0 && now - nextMonitorCheck_ >= 0) {
     nextMonitorCheck_ = now + kMonitorCheckEvery;
-    for (int s = 0; s < ScreenCount(display_); ++s) {
-      if (!sameMonitors(findMonitors(display_, s).monitors, monitors_[std::size_t(s)])) {
-        layoutChanged_ = true;
-        callBetween();
-      }
-    }
+    checkMonitors();
+    if (layoutChanged_) callBetween();
+  }
+}
+
+void Form1::ticksDue() {
+  // The server reports no event for `xrandr --setmonitor`: the monitors are read again as each
+  // picture is begun, so that the next picture has the layout of the moment.
+  checkMonitors();
+  if (monotonicNow() - serverSaver_->nextDue() >= 0) serverSaver_->due();
+}
+
+void Form1::checkMonitors() {
+  for (int s = 0; s < ScreenCount(display_); ++s) {
+    if (!sameMonitors(findMonitors(display_, s).monitors, monitors_[std::size_t(s)]))
+      layoutChanged_ = true;
   }
 }
 

@@ -44,6 +44,9 @@ class Form1 final : public X11Screen {
   void betweenFrames() override;
   std::int64_t nextTimer() const override;
   void timer(std::int64_t now) override;
+  void ticksDue() override;
+  // Reads the monitors again; a change lays the pictures out afresh at the next between().
+  void checkMonitors();
 
   // The windows and pictures for the monitors as they are now.
   void layOut();

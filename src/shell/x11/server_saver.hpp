@@ -34,6 +34,8 @@ class X11ServerSaver {
   // When due() is to be called next, in CLOCK_MONOTONIC nanoseconds; ServerSaverPlan::kNever
   // when nothing can fall due. Between two due times nothing is sent to the server.
   std::int64_t nextDue() const { return plan_.nextDue(); }
+  // The first of those that cannot wait for a later call (see ServerSaverPlan::nextDeadline).
+  std::int64_t nextDeadline() const { return plan_.nextDeadline(); }
   // At nextDue() or later: reads the server's report (a few round trips) and acts on it.
   void due();
 
