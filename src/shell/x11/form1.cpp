@@ -9,6 +9,7 @@
 
 #include "shell/clock.hpp"
 #include "shell/pointer.hpp"
+#include "shell/quick_exit.hpp"
 #include "shell/x11/monitors.hpp"
 
 namespace stereo::x11 {
@@ -345,7 +346,7 @@ void Form1::mouseMove(const Motion& m) {
 }
 
 void Form1::endProgram() {
-  _exit(0);
+  quickExit(0);
 }
 
 }  // namespace stereo::x11

@@ -14,6 +14,7 @@
 
 #include "shell/clock.hpp"
 #include "shell/printable.hpp"
+#include "shell/quick_exit.hpp"
 #include "shell/x11/monitors.hpp"
 
 namespace stereo::x11 {
@@ -234,7 +235,7 @@ void ModuleWindow::handle(XEvent& event, bool) {
 
 void ModuleWindow::endModule() {
   // Nothing of the host's needs restoring, and the server frees what the module held.
-  _exit(0);
+  quickExit(0);
 }
 
 }  // namespace stereo::x11
