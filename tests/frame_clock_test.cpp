@@ -33,6 +33,7 @@ class VirtualScreen final : public FrameClock::Screen {
   // those also in `telling` are told of by the screen, at whole periods of the time.
   std::map<int, std::int64_t> periods;
   std::map<int, bool> telling, asked;
+  bool silent = false;  // says it tells, then never does
 
   std::int64_t now() const override { return time.load(); }
   void show(std::size_t k, Picture& p) override {
@@ -65,7 +66,7 @@ class VirtualScreen final : public FrameClock::Screen {
     int told = -1;
     std::int64_t at = until;
     for (const auto& [refresh, wanted] : asked) {
-      if (!wanted) continue;
+      if (!wanted || silent) continue;
       const std::int64_t period = periods.at(refresh);
       const std::int64_t next = (time.load() / period + 1) * period;
       if (next < at) {
@@ -247,6 +248,25 @@ TEST(FrameClock, EachMonitorsPicturesAreShownAtItsOwnRefreshes) {
     const double elapsed = double(when.back() - when[from]);
     EXPECT_NEAR(charged, elapsed, double(period) + 2.1e6) << "picture " << k;
   }
+}
+
+TEST(FrameClock, ARefreshNeverToldOfHoldsNoPictureUp) {
+  VirtualScreen screen;
+  screen.periods = {{0, 16'666'667}};
+  screen.telling[0] = true;
+  screen.silent = true;
+  PictureOptions options;
+  options.scenes = {1};
+  FrameClock clock(screen, options);
+  screen.clock = &clock;
+  clock.setLayout({place(0, 0, 0, 160, 90)});
+  const std::int64_t start = screen.now();
+  screen.goOn = [&] {
+    return clock.picture(0).ticks() < 2 && screen.now() - start < 60'000'000'000;
+  };
+  clock.run();
+  // Its first tick drew to the end, a frame every 100 ms, and the second began.
+  EXPECT_EQ(clock.picture(0).ticks(), 2);
 }
 
 TEST(FrameClock, APictureStandsUntilItsTimerAndNothingRunsMeanwhile) {

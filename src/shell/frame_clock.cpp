@@ -35,6 +35,9 @@ namespace stereo {
 
 namespace {
 
+// How long a refresh asked of the screen may take before the clock counts one itself.
+constexpr std::int64_t kRefreshOverdue = 100'000'000;
+
 // A tick needs under 8 KiB of stack (every scene, twips and pixels, measured); the rest is for
 // what runs on top of it now and then: unwinding a cancelled tick, a signal handler. The
 // sanitizers' frames are larger, and their reports run there too.
@@ -413,8 +416,16 @@ void FrameClock::run() {
     screen_.between();
     now = screen_.now();
     // The refreshes counted on the clock that have fallen.
-    for (Refresh& r : refreshes_)
-      if (r.drawing && !r.told) r.came += r.timer.take(now);
+    for (Refresh& r : refreshes_) {
+      if (!r.drawing) continue;
+      if (!r.told) {
+        r.came += r.timer.take(now);
+      } else if (r.asked && now - r.askedAt >= kRefreshOverdue) {
+        // Word of a refresh that does not come (a monitor switched off) holds no picture up.
+        r.came += 1;
+        r.askedAt = now;
+      }
+    }
     // A picture drawing runs a frame at each refresh of its own, one beginning a tick at once.
     released.clear();
     for (std::size_t k = 0; k < pictures_.size(); ++k) {
@@ -476,8 +487,9 @@ void FrameClock::run() {
         const bool told = screen_.awaitRefresh(r.id);
         if (!told && (starting || r.told)) r.timer.restart(now, r.period);
         r.told = r.asked = told;
+        r.askedAt = now;
       }
-      if (!r.told) until = std::min(until, r.timer.next());
+      until = std::min(until, r.told ? r.askedAt + kRefreshOverdue : r.timer.next());
     }
     if (!screen_.wait(until, -1, false)) return;
   }

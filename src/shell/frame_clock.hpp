@@ -229,10 +229,11 @@ class FrameClock {
   struct Refresh {
     int id = 0;
     std::int64_t period = 0;
-    bool drawing = false;     // some picture on it was drawing at the last frame
-    bool drawingNow = false;  // some picture on it is drawing now
-    bool told = false;        // the screen tells of its refreshes; otherwise `timer` counts them
-    bool asked = false;       // told of the next one, not yet come
+    bool drawing = false;      // some picture on it was drawing at the last frame
+    bool drawingNow = false;   // some picture on it is drawing now
+    bool told = false;         // the screen tells of its refreshes; otherwise `timer` counts them
+    bool asked = false;        // told of the next one, not yet come
+    std::int64_t askedAt = 0;  // when
     RefreshTimer timer;
     std::uint64_t came = 0;  // refreshes since its last frame
   };
