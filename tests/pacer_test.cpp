@@ -54,6 +54,27 @@ TEST(FramePacing, ALongStallIsTakenAsGiven) {
   EXPECT_LE(frameCharge(1000, 1'000'000), std::uint64_t(kMaxLag) + 1'000'000);
 }
 
+TEST(FramePacing, AModesRefreshPeriodComesFromItsTimings) {
+  struct Case {
+    unsigned long dotClock;
+    unsigned hTotal, vTotal;
+    bool doubleScan, interlace;
+    std::int64_t period;
+  } cases[] = {
+      {148'500'000, 2200, 1125, false, false, 16'666'667},  // 1080p at 60 Hz
+      {356'400'000, 2200, 1125, false, false, 6'944'444},   // 1080p at 144 Hz
+      {74'250'000, 2200, 1125, false, true, 16'666'667},    // 1080i: 60 fields a second
+      {12'587'500, 800, 262, true, false, 33'302'880},      // a doublescan 320x240
+      {0, 2200, 1125, false, false, 0},                     // Xvfb's: no timings
+      {148'500'000, 0, 0, false, false, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(modeRefreshPeriod(c.dotClock, c.hTotal, c.vTotal, c.doubleScan, c.interlace),
+              c.period)
+        << c.dotClock << " " << c.hTotal << "x" << c.vTotal;
+  }
+}
+
 // Charges yields to the surface as the window does.
 class ChargingHost final : public Host {
  public:

@@ -28,6 +28,18 @@ inline constexpr std::uint64_t kFrameTime = 16'000'000;
 // The refresh period of a display whose rate nothing states, 60 Hz.
 inline constexpr std::int64_t kDefaultRefreshPeriod = 16'666'667;
 
+// The refresh period of a display mode, in ns: its dot clock (Hz) over the whole lines and frames,
+// each line twice for doublescan, half the lines per refresh for interlace (a field each); 0 for a
+// mode that states none.
+inline std::int64_t modeRefreshPeriod(unsigned long dotClock, unsigned hTotal, unsigned vTotal,
+                                      bool doubleScan, bool interlace) {
+  if (dotClock == 0 || hTotal == 0 || vTotal == 0) return 0;
+  double lines = double(vTotal);
+  if (doubleScan) lines *= 2;
+  if (interlace) lines /= 2;
+  return std::int64_t(double(hTotal) * lines * 1e9 / double(dotClock) + 0.5);
+}
+
 // The most drawing time a late frame makes up beyond its own: a longer stall (a machine too slow
 // for the pace) is taken as given instead of hurried through.
 inline constexpr std::int64_t kMaxLag = 2 * std::int64_t(kFrameTime);

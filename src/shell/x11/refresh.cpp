@@ -31,12 +31,10 @@ std::int64_t modePeriodAt(Display* d, int screen, int x, int y) {
                       x < crtc->x + int(crtc->width) && y < crtc->y + int(crtc->height);
     for (int m = 0; here && m < resources->nmode; ++m) {
       const XRRModeInfo& mode = resources->modes[m];
-      if (mode.id != crtc->mode || mode.dotClock == 0 || mode.hTotal == 0 || mode.vTotal == 0)
-        continue;
-      double lines = double(mode.vTotal);
-      if (mode.modeFlags & RR_DoubleScan) lines *= 2;
-      if (mode.modeFlags & RR_Interlace) lines /= 2;
-      period = std::int64_t(double(mode.hTotal) * lines * 1e9 / double(mode.dotClock) + 0.5);
+      if (mode.id != crtc->mode) continue;
+      period = modeRefreshPeriod(mode.dotClock, mode.hTotal, mode.vTotal,
+                                 (mode.modeFlags & RR_DoubleScan) != 0,
+                                 (mode.modeFlags & RR_Interlace) != 0);
     }
     XRRFreeCrtcInfo(crtc);
   }

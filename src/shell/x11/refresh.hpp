@@ -14,9 +14,8 @@
 
 namespace stereo {
 
-// The period of the RandR mode shown at the point (x, y) of a screen's root, in ns (dot clock over
-// the whole lines and frames, doubled for doublescan, halved for interlace), or 0 where nothing
-// there states one.
+// The refresh period of the RandR mode shown at the point (x, y) of a screen's root, in ns, or 0
+// where nothing there states one.
 std::int64_t modePeriodAt(Display* display, int screen, int x, int y);
 
 class X11Refreshes {
