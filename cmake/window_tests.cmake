@@ -40,6 +40,12 @@ foreach(case IN ITEMS monitors_saver monitors_layouts repaint)
   set_tests_properties(window_${case} PROPERTIES LABELS window TIMEOUT 90 SKIP_RETURN_CODE 77)
 endforeach()
 
+# Each monitor's pictures shown at its own refresh: 144 and 60 Hz side by side (Xorg's dummy).
+add_test(NAME window_refresh_dummy
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/window/refresh_dummy.sh $<TARGET_FILE:stereosaver>
+          $<TARGET_FILE:xprobe>)
+set_tests_properties(window_refresh_dummy PROPERTIES LABELS window TIMEOUT 60 SKIP_RETURN_CODE 77)
+
 # The one-copy rule however DISPLAY names the display, beside another user on the fallback's
 # names, with a stopped first copy whose queues are full, and under Wayland (headless sway);
 # xstress comes from window_stress.cmake.

@@ -26,13 +26,33 @@ class VirtualScreen final : public FrameClock::Screen {
   std::function<void()> onBetween = [] {};
   FrameClock* clock = nullptr;
   long flushes = 0;
-  // Per picture: charged drawing time each time it was shown with changes.
+  // Per picture: charged drawing time, and the time, each time it was shown with changes.
   std::map<std::size_t, std::vector<std::uint64_t>> shownAt;
+  std::map<std::size_t, std::vector<std::int64_t>> shownWhen;
+  // Per output, a refresh of its own where given a period (else all in step at the default);
+  // those also in `telling` are told of by the screen, at whole periods of the time.
+  std::map<int, std::int64_t> periods;
+  std::map<int, bool> telling, asked;
+  bool silent = false;  // says it tells, then never does
 
   std::int64_t now() const override { return time.load(); }
   void show(std::size_t k, Picture& p) override {
     const PixelRect changed = p.surface().takeDirty();
-    if (!changed.empty()) shownAt[k].push_back(p.surface().charged());
+    if (!changed.empty()) {
+      shownAt[k].push_back(p.surface().charged());
+      shownWhen[k].push_back(time.load());
+    }
+  }
+  int refreshOf(const PicturePlace& place) const override {
+    return periods.count(place.output) ? place.output : -1;
+  }
+  std::int64_t refreshPeriod(int refresh) const override {
+    return refresh < 0 ? std::int64_t(kFrameTime) : periods.at(refresh);
+  }
+  bool awaitRefresh(int refresh) override {
+    if (!telling[refresh]) return false;
+    asked[refresh] = true;
+    return true;
   }
   void flush() override { ++flushes; }
   bool wait(std::int64_t until, int wakeFd, bool) override {
@@ -42,8 +62,24 @@ class VirtualScreen final : public FrameClock::Screen {
       return true;
     }
     if (!goOn()) return false;
-    if (until == FrameClock::kNever) return false;
-    if (until > time.load()) time = until;
+    // The first refresh told of that falls before `until`.
+    int told = -1;
+    std::int64_t at = until;
+    for (const auto& [refresh, wanted] : asked) {
+      if (!wanted || silent) continue;
+      const std::int64_t period = periods.at(refresh);
+      const std::int64_t next = (time.load() / period + 1) * period;
+      if (next < at) {
+        at = next;
+        told = refresh;
+      }
+    }
+    if (at == FrameClock::kNever) return false;
+    if (at > time.load()) time = at;
+    if (told >= 0) {
+      asked[told] = false;
+      clock->refreshed(told, 1);
+    }
     return true;
   }
   void between() override { onBetween(); }
@@ -174,6 +210,63 @@ TEST(FrameClock, PicturesDrawInStepOneFrameOfDrawingTimeAtATime) {
     if (flushTimes[f] - flushTimes[f - 1] == std::int64_t(kFrameTime)) ++steps;
   }
   EXPECT_EQ(steps, 10);
+}
+
+// A 144 Hz monitor counted on the clock and a 60 Hz one whose refreshes the screen tells of, side
+// by side: each picture is shown at its own monitor's refreshes, and both build as fast in
+// wall-clock time.
+TEST(FrameClock, EachMonitorsPicturesAreShownAtItsOwnRefreshes) {
+  VirtualScreen screen;
+  screen.periods = {{0, 6'944'444}, {1, 16'666'667}};
+  screen.telling[1] = true;
+  PictureOptions options;
+  options.scenes = {46};  // a long tick, drawing for all of the run
+  options.fixedSeed = 5;
+  FrameClock clock(screen, options);
+  screen.clock = &clock;
+  clock.setLayout({place(0, 0, 0, 320, 180), place(1, 0, 0, 320, 180), place(0, 320, 0, 100, 80)});
+  const std::int64_t start = screen.now();
+  screen.goOn = [&] { return screen.now() - start < 2'000'000'000; };
+  clock.run();
+  for (std::size_t k = 0; k < 3; ++k) {
+    const std::int64_t period = k == 1 ? 16'666'667 : 6'944'444;
+    const std::vector<std::int64_t>& when = screen.shownWhen[k];
+    ASSERT_GT(when.size(), 100u) << "picture " << k;
+    // Every interval is whole refreshes (the 60 Hz grid rounds to the nanosecond), nearly all of
+    // them one: only the tick's set-up, which changes nothing, shows no change for a while.
+    int single = 0;
+    for (std::size_t f = 1; f < when.size(); ++f) {
+      const std::int64_t d = when[f] - when[f - 1];
+      const std::int64_t refreshes = (d + period / 2) / period;
+      EXPECT_LE(std::abs(d - refreshes * period), refreshes) << "picture " << k << " frame " << f;
+      if (refreshes == 1) ++single;
+    }
+    EXPECT_GE(single, int(when.size()) * 9 / 10) << "picture " << k;
+    // As much drawing time as wall-clock time between two frames shown.
+    const std::size_t from = 10;
+    const double charged = double(screen.shownAt[k].back() - screen.shownAt[k][from]);
+    const double elapsed = double(when.back() - when[from]);
+    EXPECT_NEAR(charged, elapsed, double(period) + 2.1e6) << "picture " << k;
+  }
+}
+
+TEST(FrameClock, ARefreshNeverToldOfHoldsNoPictureUp) {
+  VirtualScreen screen;
+  screen.periods = {{0, 16'666'667}};
+  screen.telling[0] = true;
+  screen.silent = true;
+  PictureOptions options;
+  options.scenes = {1};
+  FrameClock clock(screen, options);
+  screen.clock = &clock;
+  clock.setLayout({place(0, 0, 0, 160, 90)});
+  const std::int64_t start = screen.now();
+  screen.goOn = [&] {
+    return clock.picture(0).ticks() < 2 && screen.now() - start < 60'000'000'000;
+  };
+  clock.run();
+  // Its first tick drew to the end, a frame every 100 ms, and the second began.
+  EXPECT_EQ(clock.picture(0).ticks(), 2);
 }
 
 TEST(FrameClock, APictureStandsUntilItsTimerAndNothingRunsMeanwhile) {

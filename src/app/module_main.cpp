@@ -11,6 +11,7 @@
 #include "app/module_options.hpp"
 #include "app/standard_streams.hpp"
 #include "shell/printable.hpp"
+#include "shell/quick_exit.hpp"
 #include "shell/resource_limits.hpp"
 #include "shell/x11/module_window.hpp"
 
@@ -20,7 +21,7 @@ namespace {
 // closes (SIGUSR1: it starts the module afresh once it has ended), and an interrupt or hang-up of
 // the terminal a trial runs in: each ends the module at once with status 0, wherever it is.
 void endAtOnce(int) {
-  _exit(0);
+  stereo::quickExit(0);
 }
 
 // Runs the module until it ends; what it cannot go on without (memory, say) is thrown.

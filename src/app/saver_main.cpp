@@ -15,6 +15,7 @@
 #include "app/saver_options.hpp"
 #include "app/standard_streams.hpp"
 #include "shell/printable.hpp"
+#include "shell/quick_exit.hpp"
 #include "shell/resource_limits.hpp"
 #include "shell/single_instance.hpp"
 #include "shell/wayland/form1.hpp"
@@ -25,7 +26,7 @@ namespace {
 // SIGINT, SIGTERM and SIGHUP are close requests: the saver ends at once with status 0, wherever it
 // is, and the server puts the cursor back with its windows gone.
 void endAtOnce(int) {
-  _exit(0);
+  stereo::quickExit(0);
 }
 
 std::string noDisplayLine(const std::string& reason) {

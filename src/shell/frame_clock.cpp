@@ -35,6 +35,9 @@ namespace stereo {
 
 namespace {
 
+// How long a refresh asked of the screen may take before the clock counts one itself.
+constexpr std::int64_t kRefreshOverdue = 100'000'000;
+
 // A tick needs under 8 KiB of stack (every scene, twips and pixels, measured); the rest is for
 // what runs on top of it now and then: unwinding a cancelled tick, a signal handler. The
 // sanitizers' frames are larger, and their reports run there too.
@@ -275,8 +278,11 @@ void Picture::stop() {
 }
 
 void Picture::frameBoundary() {
-  surface_.setChargeLimit(FramePacer::nextBoundary(surface_.charged()), onFrameBoundary, this);
   stop();
+  // The next frame ends a frame's charge after this one's end, so that overshoots do not add up;
+  // one that ran past all of it still draws.
+  frameEnd_ = std::max(frameEnd_ + frameCharge_, surface_.charged() + 1);
+  surface_.setChargeLimit(frameEnd_, onFrameBoundary, this);
 }
 
 void Picture::tickLoop() {
@@ -284,7 +290,9 @@ void Picture::tickLoop() {
   try {
     for (;;) {
       inTick_ = true;
-      surface_.setChargeLimit(FramePacer::nextBoundary(surface_.charged()), onFrameBoundary, this);
+      // A tick begins with a whole frame.
+      frameEnd_ = surface_.charged() + frameCharge_;
+      surface_.setChargeLimit(frameEnd_, onFrameBoundary, this);
       const int forced = scenes.empty() ? 0 : scenes[std::size_t(ticks_ % long(scenes.size()))];
       ++ticks_;
       runTick(*state_, surface_, *this, forced);
@@ -344,6 +352,37 @@ void FrameClock::setLayout(const std::vector<PicturePlace>& places) {
   }
   // Those left over end here, each where it stands.
   pictures_ = std::move(next);
+  // The refreshes they follow.
+  std::vector<Refresh> refreshes;
+  refreshIndex_.clear();
+  for (const auto& p : pictures_) {
+    const int id = screen_.refreshOf(p->place());
+    auto it = std::find_if(refreshes.begin(), refreshes.end(),
+                           [&](const Refresh& r) { return r.id == id; });
+    if (it == refreshes.end()) {
+      // Each begins afresh: what was asked of the screen may never come now.
+      Refresh r;
+      r.id = id;
+      r.period = std::max<std::int64_t>(screen_.refreshPeriod(id), 1'000'000);
+      refreshes.push_back(r);
+      it = refreshes.end() - 1;
+    }
+    refreshIndex_.push_back(std::size_t(it - refreshes.begin()));
+  }
+  refreshes_ = std::move(refreshes);
+}
+
+FrameClock::Refresh* FrameClock::findRefresh(int id) {
+  for (Refresh& r : refreshes_)
+    if (r.id == id) return &r;
+  return nullptr;
+}
+
+void FrameClock::refreshed(int refresh, std::uint64_t count) {
+  if (Refresh* r = findRefresh(refresh); r && r->asked) {
+    r->asked = false;
+    r->came += count;
+  }
 }
 
 int FrameClock::pictureAt(int output, int x, int y) const {
@@ -365,6 +404,7 @@ void FrameClock::stopped() {
 }
 
 void FrameClock::run() {
+  std::vector<Picture*> released;
   for (;;) {
     std::int64_t now = screen_.now();
     for (const auto& p : pictures_) {
@@ -375,15 +415,30 @@ void FrameClock::run() {
     }
     screen_.between();
     now = screen_.now();
-    bool wasDrawing = false;
-    std::vector<Picture*> released;
-    for (const auto& p : pictures_) {
-      wasDrawing = wasDrawing || p->drawing();
-      if (p->due(now)) released.push_back(p.get());
+    // The refreshes counted on the clock that have fallen.
+    for (Refresh& r : refreshes_) {
+      if (!r.drawing) continue;
+      if (!r.told) {
+        r.came += r.timer.take(now);
+      } else if (r.asked && now - r.askedAt >= kRefreshOverdue) {
+        // Word of a refresh that does not come (a monitor switched off) holds no picture up.
+        r.came += 1;
+        r.askedAt = now;
+      }
     }
+    // A picture drawing runs a frame at each refresh of its own, one beginning a tick at once.
+    released.clear();
+    for (std::size_t k = 0; k < pictures_.size(); ++k) {
+      Picture& p = *pictures_[k];
+      Refresh& r = refreshes_[refreshIndex_[k]];
+      if (p.drawing() ? r.came > 0 : p.due(now)) {
+        p.setFrameCharge(p.drawing() ? frameCharge(r.came, r.period) : std::uint64_t(r.period));
+        released.push_back(&p);
+      }
+    }
+    for (Refresh& r : refreshes_)
+      r.came = 0;
     if (!released.empty()) {
-      // After a spell with nothing drawing, the clock starts again from now.
-      if (!wasDrawing) pacer_.restart(frames_, now);
       {
         const std::lock_guard lock(mutex_);
         running_ = int(released.size());
@@ -405,17 +460,36 @@ void FrameClock::run() {
       screen_.show(k, *pictures_[k]);
     screen_.flush();
 
-    bool drawing = false;
+    // The next frame of each refresh with a picture drawing falls at its next refresh: asked of
+    // the screen, or on the clock from when it began (a refresh that comes while a frame is
+    // drawn is made up by the next frame's charge).
     std::int64_t until = kNever;
-    for (const auto& p : pictures_) {
-      drawing = drawing || p->drawing();
-      until = std::min(until, p->nextTick());
+    for (Refresh& r : refreshes_)
+      r.drawingNow = false;
+    for (std::size_t k = 0; k < pictures_.size(); ++k) {
+      if (pictures_[k]->drawing()) {
+        refreshes_[refreshIndex_[k]].drawingNow = true;
+      } else {
+        until = std::min(until, pictures_[k]->nextTick());
+      }
     }
-    if (drawing) {
-      // The next frame falls due one frame on, as the window's pacer has it for the frames drawn:
-      // a machine too slow for the pace takes the lag as given instead of hurrying to make it up.
-      frames_ += kFrameTime;
-      until = pacer_.boundary(frames_, screen_.now());
+    now = screen_.now();
+    for (Refresh& r : refreshes_) {
+      const bool starting = !r.drawing;
+      r.drawing = r.drawingNow;
+      if (!r.drawing) {
+        r.told = r.asked = false;
+        continue;
+      }
+      if (!r.asked) {
+        // Asked at every frame: a screen that stops telling (its refreshes turned out not to be
+        // the display's) has them counted on the clock from then on.
+        const bool told = screen_.awaitRefresh(r.id);
+        if (!told && (starting || r.told)) r.timer.restart(now, r.period);
+        r.told = r.asked = told;
+        r.askedAt = now;
+      }
+      until = std::min(until, r.told ? r.askedAt + kRefreshOverdue : r.timer.next());
     }
     if (!screen_.wait(until, -1, false)) return;
   }

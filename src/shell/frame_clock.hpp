@@ -2,10 +2,12 @@
 // seed stream, its ticks running on a stack of its own, so that the engine never learns how many
 // pictures there are or where they are shown, and a picture of W x H is exactly what the renderer
 // draws at W x H from its seed. The clock lets every picture that is drawing charge one frame of
-// drawing time (the window's pacing costs) and stop; then it shows them all at once and catches up
-// with wall-clock time. The frames run on a few threads, at most one per core, each taking the
-// next picture due until none is left. Input is the platform's: it is handled between frames, and
-// whatever ends the program does so at once, also while pictures draw.
+// drawing time (the window's pacing costs) and stop; then it shows them all at once. Each display
+// refresh (an X11 monitor, a Wayland output) has its own frames: at every refresh of it, the
+// pictures on it draw the drawing time of that refresh and are shown. The frames run on a few
+// threads, at most one per core, each taking the next picture due until none is left. Input is the
+// platform's: it is handled between frames, and whatever ends the program does so at once, also
+// while pictures draw.
 //
 // Where each concern lives: the clock is one of the saver's own rules (src/shell/), with the
 // layout of monitors into pictures, the pointer rule, the pacer and the damage bands, none of which
@@ -83,6 +85,9 @@ class Picture final : public Host {
   bool drawing() const { return inTick_; }
   long ticks() const { return ticks_; }
 
+  // The drawing time the picture's next frame may charge (set by the clock while it is stopped).
+  void setFrameCharge(std::uint64_t charge) { frameCharge_ = charge; }
+
   // Host, called while the picture runs.
   void yieldEvents() override { surface_.charge(kYieldCost); }
   void rearmTimer(int milliseconds) override;
@@ -118,6 +123,10 @@ class Picture final : public Host {
   std::uint32_t nextSeed_;
   bool fixedSeeds_;
   long ticks_ = 0;
+
+  // The drawing time of the frame to come, and the charge at which the frame under way ends.
+  std::uint64_t frameCharge_ = kFrameTime;
+  std::uint64_t frameEnd_ = 0;
 
   // Written by the picture while it runs, read by the clock while it is stopped.
   std::int64_t nextTick_;
@@ -156,6 +165,16 @@ class FrameClock {
     // Some picture is about to begin a tick (called just before between()): what the front end
     // looks at now and then, it can look at now, instead of waking while a picture stands.
     virtual void ticksDue() {}
+
+    // The display refresh a picture's frames follow: pictures given the same number are shown at
+    // the same refreshes (one number for every picture: all in step).
+    virtual int refreshOf(const PicturePlace& /*place*/) const { return 0; }
+    // The period of a refresh, in ns: the drawing time a frame gets for each.
+    virtual std::int64_t refreshPeriod(int /*refresh*/) const { return std::int64_t(kFrameTime); }
+    // Asks to be told of the next refresh, by a call of FrameClock::refreshed from within wait
+    // (which then returns). False: the screen cannot tell, and the clock counts the refreshes at
+    // refreshPeriod itself.
+    virtual bool awaitRefresh(int /*refresh*/) { return false; }
   };
 
   // The threads that run frames: at most the cores this process may run on, and no more than
@@ -182,6 +201,10 @@ class FrameClock {
   // have memory, say) comes out of here, once the frame it came in has stopped.
   void run();
 
+  // From Screen::wait: `count` refreshes of a refresh asked for (awaitRefresh) have come since
+  // the one before.
+  void refreshed(int refresh, std::uint64_t count);
+
  private:
   friend class Picture;
   class Workers;
@@ -201,9 +224,22 @@ class FrameClock {
   std::mutex mutex_;
   int running_ = 0;
   int wakeFd_ = -1;
-  // The frame clock: frames drawn, counted as charged time, tied to the wall clock.
-  FramePacer pacer_;
-  std::uint64_t frames_ = 0;
+  // The refreshes the pictures follow, in the order they first come in the layout; per picture
+  // the index of its own.
+  struct Refresh {
+    int id = 0;
+    std::int64_t period = 0;
+    bool drawing = false;      // some picture on it was drawing at the last frame
+    bool drawingNow = false;   // some picture on it is drawing now
+    bool told = false;         // the screen tells of its refreshes; otherwise `timer` counts them
+    bool asked = false;        // told of the next one, not yet come
+    std::int64_t askedAt = 0;  // when
+    RefreshTimer timer;
+    std::uint64_t came = 0;  // refreshes since its last frame
+  };
+  std::vector<Refresh> refreshes_;
+  std::vector<std::size_t> refreshIndex_;
+  Refresh* findRefresh(int id);
 };
 
 }  // namespace stereo

@@ -117,6 +117,7 @@ shows() {
 # Modelines for the dummy servers' monitors.
 declare -A dummy_modelines=(
   [1920x1080]="148.50 1920 2008 2052 2200 1080 1084 1089 1125 +hsync +vsync"
+  [1920x1080@144]="356.40 1920 2008 2052 2200 1080 1084 1089 1125 +hsync +vsync"
   [1280x1024]="108.00 1280 1328 1440 1688 1024 1025 1028 1066 +hsync +vsync"
   [1024x768]="65.00 1024 1048 1184 1344 768 771 777 806 -hsync -vsync"
   [800x600]="40.00 800 840 968 1056 600 601 605 628 +hsync +vsync"
@@ -154,6 +155,8 @@ Section "Device"
   Identifier "dummy"
   Driver "dummy"
   VideoRam 65536
+  # Dot clocks up to 400 MHz (the driver's own limit is 300), for 1080p at 144 Hz.
+  DacSpeed 400
 EndSection
 Section "Monitor"
   Identifier "monitor"

@@ -12,6 +12,10 @@
 //   xprobe count FILE.xwd          number of non-black pixels in an xwd screenshot
 //   xprobe figures PID SECONDS [NAME]   frames shown, CPU (all threads) while drawing and standing,
 //                                  wake-ups while standing (XDamage)
+//   xprobe intervals SECONDS SPLIT_X PERIOD_MS...   the intervals between pictures shown left of
+//                                  SPLIT_X (the first period) and right of it (the second), while
+//                                  drawing: count, median and 99th percentile in ms, and the share
+//                                  within 1 ms of the period (XDamage, timed as the reports come)
 //   xprobe keyexit PID drawing|standing   press a key then; time until PID has ended
 //   xprobe same FILE.xwd X Y PICTURE.png   whether the screenshot holds the picture exactly, its
 //                                  top-left corner at (X, Y); says how many pixels differ
@@ -34,6 +38,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -312,6 +317,60 @@ int figures(int pid, double seconds) {
   return 0;
 }
 
+// The reports of one picture come together, a rectangle per row of changed blocks: a report more
+// than 1.5 ms after the one before begins the next picture of its side of the screen. Gaps of
+// 40 ms and more are a picture standing, not frames.
+int intervals(int argc, char** argv) {
+  const double seconds = std::atof(argv[2]);
+  const int split = std::atoi(argv[3]);
+  std::vector<double> periods;
+  for (int i = 4; i < argc; ++i)
+    periods.push_back(std::atof(argv[i]) / 1000.0);
+  Display* d = open();
+  int damageEvent = 0, error = 0;
+  if (!XDamageQueryExtension(d, &damageEvent, &error)) {
+    std::fprintf(stderr, "xprobe: no DAMAGE extension\n");
+    return 2;
+  }
+  XDamageCreate(d, waitForm(d, 5), XDamageReportRawRectangles);
+  XSync(d, False);
+  std::vector<double> last(periods.size(), -1), lastReport(periods.size(), -1);
+  std::vector<std::vector<double>> gaps(periods.size());
+  const double end = now() + seconds;
+  while (now() < end) {
+    while (XPending(d)) {
+      XEvent e;
+      XNextEvent(d, &e);
+      if (e.type != damageEvent + XDamageNotify) continue;
+      const double t = now();
+      const auto& n = reinterpret_cast<const XDamageNotifyEvent&>(e);
+      const std::size_t side = n.area.x >= split && periods.size() > 1 ? 1 : 0;
+      const bool next = lastReport[side] < 0 || t - lastReport[side] > 0.0015;
+      lastReport[side] = t;
+      if (!next) continue;
+      if (last[side] >= 0 && t - last[side] < 0.04) gaps[side].push_back(t - last[side]);
+      last[side] = t;
+    }
+    pollfd p{ConnectionNumber(d), POLLIN, 0};
+    poll(&p, 1, 10);
+  }
+  for (std::size_t k = 0; k < periods.size(); ++k) {
+    std::vector<double>& g = gaps[k];
+    std::sort(g.begin(), g.end());
+    long within = 0;
+    for (const double v : g)
+      within += std::abs(v - periods[k]) <= 0.001 ? 1 : 0;
+    const auto at = [&](double q) {
+      return g.empty() ? 0.0 : 1000 * g[std::size_t(q * double(g.size() - 1))];
+    };
+    std::printf(
+        "side %zu: %zu intervals, median %.2f ms, p99 %.2f ms, %.1f %% within 1 ms of %.2f\n", k,
+        g.size(), at(0.5), at(0.99), g.empty() ? 0.0 : 100.0 * double(within) / double(g.size()),
+        1000 * periods[k]);
+  }
+  return 0;
+}
+
 // Presses and releases a key through XTEST once the saver is drawing (a picture shown just now)
 // or standing (no picture for 0.5 s), and times from the server's receipt to the end of PID.
 int keyexit(int pid, const std::string& when) {
@@ -462,6 +521,7 @@ int main(int argc, char** argv) {
   if (cmd == "destroy" && argc > 2) return destroy(argv[2]);
   if (cmd == "toplevels") return toplevels();
   if (cmd == "figures" && argc > 2) return figures(std::atoi(argv[2]), num(3, 10));
+  if (cmd == "intervals" && argc > 4) return intervals(argc, argv);
   if (cmd == "keyexit" && argc > 3) return keyexit(std::atoi(argv[2]), argv[3]);
   if (cmd == "saver") return saver();
   if (cmd == "same" && argc > 5) return same(argv);
@@ -469,7 +529,8 @@ int main(int argc, char** argv) {
   std::fprintf(
       stderr,
       "usage: xprobe "
-      "window|cursor|close|ping|count|colour|create|destroy|toplevels|figures|keyexit|saver|"
+      "window|cursor|close|ping|count|colour|create|destroy|toplevels|figures|intervals|keyexit|"
+      "saver|"
       "saverheld|same ...\n");
   return 2;
 }

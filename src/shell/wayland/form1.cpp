@@ -13,6 +13,7 @@
 
 #include "shell/clock.hpp"
 #include "shell/pointer.hpp"
+#include "shell/quick_exit.hpp"
 #include "shell/surface/present.hpp"
 
 namespace stereo::wayland {
@@ -280,7 +281,7 @@ void Form1::mouseMove(const Motion& m) {
 }
 
 void Form1::endProgram() {
-  _exit(0);
+  quickExit(0);
 }
 
 void Form1::lost() {

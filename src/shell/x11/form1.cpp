@@ -9,6 +9,7 @@
 
 #include "shell/clock.hpp"
 #include "shell/pointer.hpp"
+#include "shell/quick_exit.hpp"
 #include "shell/x11/monitors.hpp"
 
 namespace stereo::x11 {
@@ -118,6 +119,7 @@ Window Form1::makeWindow(int screen, int x, int y, int width, int height) {
 void Form1::layOut() {
   std::vector<PicturePlace> places;
   std::vector<Cover> covers;
+  std::vector<X11Refreshes::Monitor> refreshes;
   monitors_.clear();
   for (int s = 0; s < ScreenCount(display_); ++s) {
     const std::vector<Monitor> monitors = findMonitors(display_, s).monitors;
@@ -156,6 +158,17 @@ void Form1::layOut() {
       }
       covers.push_back(c);
     }
+    // Each monitor's refresh, in every window that shows some of it.
+    for (const Cover& c : mine) {
+      for (const Monitor& m : monitors) {
+        const PixelRect r{std::max(m.x, c.x) - c.x, std::max(m.y, c.y) - c.y,
+                          std::min(m.x + m.width, c.x + c.width) - c.x,
+                          std::min(m.y + m.height, c.y + c.height) - c.y};
+        if (r.empty()) continue;
+        refreshes.push_back({c.output, outputs_[std::size_t(c.output)].window, r,
+                             modePeriodAt(display_, s, m.x + m.width / 2, m.y + m.height / 2)});
+      }
+    }
     for (const PictureRect& p : pictures) {
       const Monitor& m = monitors[std::size_t(p.monitor)];
       for (const Cover& c : mine) {
@@ -175,7 +188,7 @@ void Form1::layOut() {
     if (!kept) XDestroyWindow(display_, outputs_[std::size_t(old.output)].window);
   }
   covers_ = std::move(covers);
-  setLayout(places);
+  setLayout(places, refreshes);
 }
 
 void Form1::askFullScreen(Window w) {
@@ -333,7 +346,7 @@ void Form1::mouseMove(const Motion& m) {
 }
 
 void Form1::endProgram() {
-  _exit(0);
+  quickExit(0);
 }
 
 }  // namespace stereo::x11

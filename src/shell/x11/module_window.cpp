@@ -14,6 +14,7 @@
 
 #include "shell/clock.hpp"
 #include "shell/printable.hpp"
+#include "shell/quick_exit.hpp"
 #include "shell/x11/monitors.hpp"
 
 namespace stereo::x11 {
@@ -136,7 +137,21 @@ void ModuleWindow::layOut() {
   std::vector<PicturePlace> places;
   for (const PictureRect& p : layoutPictures(parts, layout_))
     places.push_back({0, PixelRect{p.x, p.y, p.x + p.width, p.y + p.height}, p.scale});
-  setLayout(places);
+  // Each monitor the window covers at its own refresh.
+  std::vector<X11Refreshes::Monitor> refreshes;
+  XWindowAttributes a;
+  XGetWindowAttributes(display_, window_, &a);
+  const int screen = XScreenNumberOfScreen(a.screen);
+  Window child = None;
+  int rootX = 0, rootY = 0;
+  XTranslateCoordinates(display_, window_, RootWindow(display_, screen), 0, 0, &rootX, &rootY,
+                        &child);
+  for (const Monitor& m : parts) {
+    refreshes.push_back(
+        {0, window_, PixelRect{m.x, m.y, m.x + m.width, m.y + m.height},
+         modePeriodAt(display_, screen, rootX + m.x + m.width / 2, rootY + m.y + m.height / 2)});
+  }
+  setLayout(places, refreshes);
 }
 
 std::int64_t ModuleWindow::nextTimer() const {
@@ -220,7 +235,7 @@ void ModuleWindow::handle(XEvent& event, bool) {
 
 void ModuleWindow::endModule() {
   // Nothing of the host's needs restoring, and the server frees what the module held.
-  _exit(0);
+  quickExit(0);
 }
 
 }  // namespace stereo::x11

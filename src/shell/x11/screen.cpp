@@ -12,7 +12,10 @@
 namespace stereo {
 
 X11Screen::X11Screen(X11Connection& connection, PictureOptions options)
-    : connection_(connection), display_(connection.display()), clock_(*this, std::move(options)) {}
+    : connection_(connection),
+      display_(connection.display()),
+      clock_(*this, std::move(options)),
+      refreshes_(display_) {}
 
 X11Screen::~X11Screen() {
   clock_.setLayout({});
@@ -42,7 +45,9 @@ int X11Screen::addOutput(Window window, bool black) {
   return int(outputs_.size()) - 1;
 }
 
-void X11Screen::setLayout(const std::vector<PicturePlace>& places) {
+void X11Screen::setLayout(const std::vector<PicturePlace>& places,
+                          const std::vector<X11Refreshes::Monitor>& monitors) {
+  refreshes_.set(monitors);
   clock_.setLayout(places);
   // The images of pictures that ended go with them.
   for (auto it = shown_.begin(); it != shown_.end();) {
@@ -150,6 +155,14 @@ bool X11Screen::wait(std::int64_t until, int wakeFd, bool picturesRunning) {
       XNextEvent(display_, &event);
       handle(event, picturesRunning);
     }
+    refreshes_.take([&](int refresh, std::uint64_t vblanks) {
+      clock_.refreshed(refresh, vblanks);
+      refreshCame_ = true;
+    });
+    if (refreshCame_ && !picturesRunning) {
+      refreshCame_ = false;
+      return true;
+    }
     // A picture standing for seconds does not hold up a change that needs the pictures stopped.
     if (betweenWanted_ && !picturesRunning) return true;
     std::int64_t now = monotonicNow();
@@ -171,6 +184,18 @@ bool X11Screen::wait(std::int64_t until, int wakeFd, bool picturesRunning) {
     // The connection's end shows here first: XPending above then reports it.
     now = monotonicNow();
   }
+}
+
+int X11Screen::refreshOf(const PicturePlace& place) const {
+  return refreshes_.refreshOf(place);
+}
+
+std::int64_t X11Screen::refreshPeriod(int refresh) const {
+  return refreshes_.period(refresh);
+}
+
+bool X11Screen::awaitRefresh(int refresh) {
+  return refreshes_.await(refresh);
 }
 
 void X11Screen::between() {

@@ -13,6 +13,7 @@
 #include "shell/frame_clock.hpp"
 #include "shell/x11/connection.hpp"
 #include "shell/x11/image.hpp"
+#include "shell/x11/refresh.hpp"
 
 namespace stereo {
 
@@ -53,8 +54,10 @@ class X11Screen : public FrameClock::Screen {
   // Adds a window to show pictures in; returns its output number. `black`: a window of ours with
   // a black background, not yet shown.
   int addOutput(Window window, bool black);
-  // The pictures now; each new one is shown black at once.
-  void setLayout(const std::vector<PicturePlace>& places);
+  // The pictures now, and the monitors whose refreshes they are shown at; each new one is shown
+  // black at once.
+  void setLayout(const std::vector<PicturePlace>& places,
+                 const std::vector<X11Refreshes::Monitor>& monitors);
   // What the images hold of the rectangle r of an output's window (in its coordinates) put into
   // it now, also while pictures stand or draw: after an exposure the next frame may be seconds
   // away.
@@ -77,6 +80,9 @@ class X11Screen : public FrameClock::Screen {
   void flush() final;
   bool wait(std::int64_t until, int wakeFd, bool picturesRunning) final;
   void between() final;
+  int refreshOf(const PicturePlace& place) const final;
+  std::int64_t refreshPeriod(int refresh) const final;
+  bool awaitRefresh(int refresh) final;
 
   struct Shown {
     std::unique_ptr<X11Image> image;
@@ -87,6 +93,8 @@ class X11Screen : public FrameClock::Screen {
   Shown& shownOf(Picture& picture);
   std::unordered_map<std::uint64_t, Shown> shown_;  // by picture id
   bool betweenWanted_ = false;
+  X11Refreshes refreshes_;
+  bool refreshCame_ = false;
 };
 
 }  // namespace stereo
