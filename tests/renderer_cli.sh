@@ -42,7 +42,8 @@ says 2 "$r: unknown option '--bogus' (see --help)" --bogus 1 --out "$a"
 says 2 "$r: unknown option '--foo' (see --help)" --foo
 says 2 "$r: unknown option '-scene' (see --help)" -scene 1 --out "$a"
 says 2 "$r: option '--list' takes no value (see --help)" --list=1
-says 2 "$r: option '--out' needs a value (see --help)" --scene 1 --out
+says 2 "$r: option '--out' needs a file name (see --help)" --scene 1 --out
+says 2 "$r: option '--out' needs a file name (see --help)" --out --scene 1
 says 2 "$r: unexpected argument 'b.png' (see --help)" --out "$a" b.png
 says 2 "$r: unexpected argument '--out' (see --help)" -- --out "$a"
 says 2 "$r: scene '0' is not a number from 1 to 54" --scene 0 --out "$a"

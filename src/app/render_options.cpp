@@ -22,9 +22,10 @@ const char* const kRenderUsage =
     "unpaced, on a WxH surface (default 1920x1080) and writes the picture left by the\n"
     "last tick to FILE.png. Every option also takes its value as --option=VALUE.\n"
     "\n"
-    "  --scene LIST         comma-separated scene numbers 1..54; tick k draws element k,\n"
-    "                       the last element repeats (the saver starts the list over\n"
-    "                       instead); without it the drawn numbers are used\n"
+    "  --scene LIST         comma-separated scene numbers 1..54, blanks beside them\n"
+    "                       allowed; tick k draws element k, the last element repeats\n"
+    "                       (the saver starts the list over instead); without it the\n"
+    "                       drawn numbers are used\n"
     "  --seed S             tick k seeds the generator with (S + k - 1) mod 2^32 (default 1)\n"
     "  --size WxH           surface size in pixels, each 1..16384\n"
     "  --ticks K            number of ticks, 1..100000\n"
@@ -56,21 +57,21 @@ const char* const kRenderUsage =
 namespace {
 
 constexpr KnownOption kOptions[] = {
-    {"--scene", true},
-    {"--seed", true},
-    {"--size", true},
-    {"--ticks", true},
-    {"--twips-per-pixel", true},
-    {"--pixel-scale", true},
-    {"--out", true},
-    {"--frames", true},
-    {"--fps", true},
-    {"--reveal", true},
-    {"--contact-sheet", true},
-    {"--list", false, true},
-    {"--help", false, true},
-    {"-h", false, true},
-    {"--version", false, true},
+    {"--scene", "a list of scene numbers"},
+    {"--seed", "a seed"},
+    {"--size", "a size, WxH"},
+    {"--ticks", "a number of ticks"},
+    {"--twips-per-pixel", "a number of twips"},
+    {"--pixel-scale", "a pixel scale"},
+    {"--out", "a file name"},
+    {"--frames", "a folder"},
+    {"--fps", "a number of frames per second"},
+    {"--reveal", "a file name"},
+    {"--contact-sheet", "a file name"},
+    {"--list", {}, true},
+    {"--help", {}, true},
+    {"-h", {}, true},
+    {"--version", {}, true},
 };
 
 template <typename T>
