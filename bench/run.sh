@@ -2,7 +2,8 @@
 # What `make bench` runs: the headless benchmarks, the short table of bench/summary.sh, and the
 # saver's figures in a real window under Xvfb (bench/window_figures.sh) when one can be started.
 # By default it keeps under a minute: the hot paths, every scene paced once, the whole tick of the
-# slowest one and the depth reveal. BENCH_ALL=1 runs every benchmark five times and shows them all.
+# slowest one and the depth reveal. BENCH_ALL=1 runs every benchmark five times (every scene's tick
+# 31 times) and shows them all.
 set -eu
 cd "$(dirname "$0")/.."
 build=${BUILD:-build}
