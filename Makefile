@@ -41,7 +41,7 @@ test-desktops: desktop-deps build
 # comes.
 soak: test-deps build
 	@set -o pipefail; cd $(BUILD) && ctest -j $(JOBS) -L soak -V | \
-	  grep -vE '^[0-9]+: (Test command|Working Directory|Environment variables|Test timeout)|^[0-9]+:  [A-Z]+_OPTIONS='
+	  grep --line-buffered -vE '^[0-9]+: (Test command|Working Directory|Environment variables|Test timeout)|^[0-9]+:  [A-Z]+_OPTIONS='
 
 preview: build
 	@mkdir -p $(BUILD)/preview

@@ -2,6 +2,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <ctime>
 #include <memory>
 
 #include "engine/random.hpp"
@@ -81,27 +83,38 @@ void BM_DrawTiledField(benchmark::State& s) {
 }
 BENCHMARK(BM_DrawTiledField)->Unit(benchmark::kMicrosecond);
 
-// Scene n's own routine, on the field its tick built (the tick's set-up and clear not counted).
-void BM_Scene(benchmark::State& s) {
-  const int scene = int(s.range(0));
-  auto state = std::make_unique<stereo::SaverState>();
-  FramebufferSurface surface(1920, 1080);
-  NullHost host;
-  stereo::runTick(*state, surface, host, scene);
-  for (auto _ : s) {
-    stereo::Tick tick{*state, surface, host};
-    stereo::sceneEntry(scene).routine(tick);
-  }
+// The thread's CPU time in nanoseconds.
+std::uint64_t cpuNanoseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return std::uint64_t(t.tv_sec) * 1'000'000'000u + std::uint64_t(t.tv_nsec);
 }
 
-// A whole tick for scene n: re-arm, reseed, the 800-dot field, the clear and the scene.
+// A whole tick of scene n (re-arm, reseed, the 800-dot field, the clear and the scene) and, in the
+// same tick, the scene's own routine on the field the tick built: counters tick_ms and scene_ms,
+// CPU time on one clock. Each repetition is the same tick (the host's seeds start over at 7, so
+// the field and every random draw repeat), and the scene is a part of each sample's tick, so that
+// no median of the scene can come out above the median of its ticks.
 void BM_Tick(benchmark::State& s) {
   const int scene = int(s.range(0));
   auto state = std::make_unique<stereo::SaverState>();
   FramebufferSurface surface(1920, 1080);
   NullHost host;
-  for (auto _ : s)
-    stereo::runTick(*state, surface, host, scene);
+  std::uint64_t tickNs = 0, sceneNs = 0;
+  for (auto _ : s) {
+    host.seed = 7;
+    const std::uint64_t start = cpuNanoseconds();
+    stereo::Tick tick = stereo::beginTick(*state, surface, host, scene);
+    const std::uint64_t sceneStart = cpuNanoseconds();
+    stereo::sceneEntry(scene).routine(tick);
+    const std::uint64_t end = cpuNanoseconds();
+    tickNs += end - start;
+    sceneNs += end - sceneStart;
+  }
+  s.counters["tick_ms"] =
+      benchmark::Counter(double(tickNs) / 1e6, benchmark::Counter::kAvgIterations);
+  s.counters["scene_ms"] =
+      benchmark::Counter(double(sceneNs) / 1e6, benchmark::Counter::kAvgIterations);
 }
 
 // A whole tick of scene n as the window paces it: every operation and yield charged with the
@@ -134,11 +147,14 @@ void BM_PacedTick(benchmark::State& s) {
 }
 
 void registerScenes() {
+  // One tick per repetition: a tick slowed by the rest of the machine moves no median of 31.
   for (int n = 1; n <= stereo::kSceneCount; ++n) {
-    benchmark::RegisterBenchmark("BM_Scene", BM_Scene)->Arg(n)->Unit(benchmark::kMillisecond);
-  }
-  for (int n = 1; n <= stereo::kSceneCount; ++n) {
-    benchmark::RegisterBenchmark("BM_Tick", BM_Tick)->Arg(n)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_Tick", BM_Tick)
+        ->Arg(n)
+        ->Iterations(1)
+        ->Repetitions(31)
+        ->ReportAggregatesOnly(true)
+        ->Unit(benchmark::kMillisecond);
   }
   for (int n = 1; n <= stereo::kSceneCount; ++n) {
     benchmark::RegisterBenchmark("BM_PacedTick", BM_PacedTick)

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # What `make bench` runs: the headless benchmarks, the short table of bench/summary.sh, and the
 # saver's figures in a real window under Xvfb (bench/window_figures.sh) when one can be started.
-# By default it keeps under a minute: the hot paths, every scene briefly, the whole tick of the
-# slowest one and the depth reveal. BENCH_ALL=1 runs every benchmark five times and shows them all.
+# By default it keeps under a minute: the hot paths, every scene paced once, the whole tick of the
+# slowest one and the depth reveal. BENCH_ALL=1 runs every benchmark five times (every scene's tick
+# 31 times) and shows them all.
 set -eu
 cd "$(dirname "$0")/.."
 build=${BUILD:-build}
@@ -31,12 +32,12 @@ if [ "${BENCH_ALL:-}" = 1 ]; then
     --benchmark_out="$out/all.json" --benchmark_out_format=json
   seconds=20
 else
-  echo "benchmarks: hot paths, all 54 scenes briefly, the slowest scene's tick, the depth reveal"
+  echo "benchmarks: hot paths, all 54 scenes paced, the slowest scene's tick, the depth reveal"
   run paths --benchmark_filter='^(BM_PlotPen1|BM_YieldThroughHost|BM_DrawTiledField)'
-  # A tenth of a second each is enough to tell the slowest scene from the rest.
-  run scenes --benchmark_filter='^BM_Scene/' --benchmark_min_time=0.1
+  # The window's charges are the same every run: the slowest scene is too.
+  run scenes --benchmark_filter='^BM_PacedTick/'
   slowest=$(bench/summary.sh --slowest-scene "$out/scenes.json")
-  run tick --benchmark_filter="^BM_Tick/$slowest\$"
+  run tick --benchmark_filter="^BM_Tick/$slowest/"
   run reveal --benchmark_filter='^BM_MatchRepeats/scene:1/'
   seconds=12
 fi

@@ -42,7 +42,21 @@ says 2 "$r: unknown option '--bogus' (see --help)" --bogus 1 --out "$a"
 says 2 "$r: unknown option '--foo' (see --help)" --foo
 says 2 "$r: unknown option '-scene' (see --help)" -scene 1 --out "$a"
 says 2 "$r: option '--list' takes no value (see --help)" --list=1
-says 2 "$r: option '--out' needs a value (see --help)" --scene 1 --out
+says 2 "$r: option '--out' needs a file name (see --help)" --scene 1 --out
+says 2 "$r: option '--out' needs a file name (see --help)" --out --scene 1
+# --list prints the scenes and nothing else: an unknown or a further option is refused.
+says 2 "$r: unknown option '--bogus' (see --help)" --list --bogus
+says 2 "$r: --list prints every scene; it takes no --scene" --scene 3 --list
+# Pictures are PNG whatever the name says: another extension is refused, .png in any case taken.
+says 2 "$r: output file '$dir/a.jpg' does not end in .png: pictures are written as PNG only" \
+  --scene 1 --out "$dir/a.jpg"
+says 2 "$r: reveal file 'd.tar.gz' does not end in .png: pictures are written as PNG only" \
+  --scene 1 --out "$a" --reveal d.tar.gz
+says 2 "$r: contact sheet file 'c.webp' does not end in .png: pictures are written as PNG only" \
+  --contact-sheet c.webp
+# A list longer than the ticks that draw it would leave scenes out unsaid.
+says 2 "$r: --ticks 2 draws only the first 2 of the 3 scenes listed" --scene 1,2,3 --ticks 2 \
+  --out "$a"
 says 2 "$r: unexpected argument 'b.png' (see --help)" --out "$a" b.png
 says 2 "$r: unexpected argument '--out' (see --help)" -- --out "$a"
 says 2 "$r: scene '0' is not a number from 1 to 54" --scene 0 --out "$a"
@@ -85,8 +99,8 @@ if [ -n "$(ls -A "$dir")" ]; then
   failed "refused runs left files: $(ls -A "$dir")"
 fi
 
-# A good run writes a PNG of the asked size, and only that file; the --opt=value forms and a
-# capital X give the same picture.
+# A good run writes a PNG of the asked size, and only that file; the --opt=value forms, a
+# capital X and a capital .PNG give the same picture.
 says 0 '' --scene 3 --seed 7 --size 64x48 --out "$dir/s3.png"
 if ! head -c 8 "$dir/s3.png" | od -An -c | grep -q 'P   N   G'; then
   failed "output is not a PNG"
@@ -94,8 +108,8 @@ fi
 size=$(od -An -tu1 -j16 -N8 "$dir/s3.png" | tr -s ' ')
 [ "$size" = " 0 0 0 64 0 0 0 48" ] || failed "PNG size bytes are '$size'"
 [ "$(ls -A "$dir")" = "s3.png" ] || failed "stray files: $(ls -A "$dir")"
-says 0 '' --scene=3 --seed=7 --size=64X48 --out="$dir/eq.png"
-cmp -s "$dir/s3.png" "$dir/eq.png" || failed "--opt=value and 64X48 drew another picture"
+says 0 '' --scene=3 --seed=7 --size=64X48 --out="$dir/eq.PNG"
+cmp -s "$dir/s3.png" "$dir/eq.PNG" || failed "--opt=value and 64X48 drew another picture"
 
 # Paths that exist and are not regular files: refused before any drawing, left as they were,
 # nothing made beside them. The device node is one of the test's own where it may make one, so

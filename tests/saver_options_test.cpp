@@ -1,6 +1,8 @@
 // The saver's command line: what each line gives, and the exact one-line refusals.
 #include <gtest/gtest.h>
 
+#include "app/module_options.hpp"
+#include "app/render_options.hpp"
 #include "app/saver_options.hpp"
 
 namespace stereo {
@@ -33,7 +35,7 @@ TEST(SaverOptions, EachLineGivesItsScenesOrItsRefusal) {
       {{"--foo=1"}, "unknown option '--foo' (see --help)", {}},
       {{"-scene", "3"}, "unknown option '-scene' (see --help)", {}},
       {{"--Scene=3"}, "unknown option '--Scene' (see --help)", {}},
-      {{"--scene"}, "option '--scene' needs a value (see --help)", {}},
+      {{"--scene"}, "option '--scene' needs a list of scene numbers (see --help)", {}},
       {{"--help=yes"}, "option '--help' takes no value (see --help)", {}},
       {{"3"}, "unexpected argument '3' (see --help)", {}},
       {{"-"}, "unexpected argument '-' (see --help)", {}},
@@ -42,7 +44,7 @@ TEST(SaverOptions, EachLineGivesItsScenesOrItsRefusal) {
       {{"--scene=55"}, "scene '55' is not a number from 1 to 54", {}},
       {{"--scene="}, "scene '' is not a number from 1 to 54", {}},
       {{"--scene", "1,,2"}, "scene '' is not a number from 1 to 54", {}},
-      {{"--scene", "1, 2"}, "scene ' 2' is not a number from 1 to 54", {}},
+      {{"--scene", "1, 2"}, "", {1, 2}},
       {{"--scene", "+1"}, "scene '+1' is not a number from 1 to 54", {}},
       {{"--scene", "\x1b[2J"}, "scene '\\x1b[2J' is not a number from 1 to 54", {}},
       {{"--\n"}, "unknown option '--\\n' (see --help)", {}},
@@ -82,6 +84,56 @@ TEST(SaverOptions, EachLineGivesItsScenesOrItsRefusal) {
     EXPECT_EQ(o.pixelScale, c.pixelScale) << where;
     EXPECT_EQ(o.seed, c.seed) << where;
   }
+}
+
+// The saver, the module and the renderer read a scene list, and an option whose value is missing,
+// alike: the same forms taken, the same refusals.
+TEST(CommandLines, ReadSceneListsAndMissingValuesAlike) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string refusal;
+    std::vector<int> scenes;
+  };
+  const Case cases[] = {
+      {{"--scene", "3,15"}, "", {3, 15}},
+      // As a settings dialog passes what was typed, and as the README writes it.
+      {{"--scene", "3, 15"}, "", {3, 15}},
+      {{"--scene= 3 ,\t15 "}, "", {3, 15}},
+      {{"--scene", "3, x"}, "scene 'x' is not a number from 1 to 54", {}},
+      {{"--scene", "3,  ,15"}, "scene '' is not a number from 1 to 54", {}},
+      {{"--scene", "1 5"}, "scene '1 5' is not a number from 1 to 54", {}},
+      {{"--scene", "3,"}, "scene '' is not a number from 1 to 54", {}},
+      // The next word is another option: the list is missing, not "--dpi" a bad list and "50" a
+      // stray argument.
+      {{"--scene", "--dpi", "50"},
+       "option '--scene' needs a list of scene numbers (see --help)",
+       {}},
+      {{"--scene", "--seed=3"}, "option '--scene' needs a list of scene numbers (see --help)", {}},
+      {{"--scene", "--"}, "option '--scene' needs a list of scene numbers (see --help)", {}},
+      {{"--seed", "--scene", "3"}, "option '--seed' needs a seed (see --help)", {}},
+      {{"--pixel-scale", "--scene", "3"},
+       "option '--pixel-scale' needs a pixel scale (see --help)",
+       {}},
+  };
+  for (const Case& c : cases) {
+    const std::string where = ::testing::PrintToString(c.args);
+    SaverOptions saver;
+    EXPECT_EQ(parseSaverOptions(c.args, saver), c.refusal) << "saver " << where;
+    ModuleOptions module;
+    EXPECT_EQ(parseModuleOptions(c.args, nullptr, module), c.refusal) << "module " << where;
+    std::vector<std::string> renderArgs = c.args;
+    renderArgs.insert(renderArgs.begin(), {"--out", "a.png"});
+    RenderOptions render;
+    EXPECT_EQ(parseRenderOptions(renderArgs, render), c.refusal) << "renderer " << where;
+    if (!c.refusal.empty()) continue;
+    EXPECT_EQ(saver.scenes, c.scenes) << where;
+    EXPECT_EQ(module.scenes, c.scenes) << where;
+    EXPECT_EQ(render.scenes, c.scenes) << where;
+  }
+  // --help still wins when the word after an option is --help.
+  SaverOptions saver;
+  EXPECT_EQ(parseSaverOptions({"--scene", "--help"}, saver), "");
+  EXPECT_TRUE(saver.help);
 }
 
 }  // namespace

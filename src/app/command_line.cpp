@@ -30,6 +30,12 @@ const KnownOption* find(std::string_view name, std::span<const KnownOption> know
   return nullptr;
 }
 
+// Whether `arg` is an option rather than a value: "--" and all that starts with it, or a
+// known option's name ("-h", the module's "-root").
+bool looksLikeOption(std::string_view arg, std::span<const KnownOption> known, bool oneDashToo) {
+  return arg.substr(0, 2) == "--" || find(arg.substr(0, arg.find('=')), known, oneDashToo);
+}
+
 }  // namespace
 
 std::string readOptions(const std::vector<std::string>& args, std::span<const KnownOption> known,
@@ -59,14 +65,17 @@ std::string readOptions(const std::vector<std::string>& args, std::span<const Kn
     }
     OptionUse use{option, {}};
     if (equals != std::string_view::npos) {
-      if (!option->takesValue) {
+      if (option->value.empty()) {
         if (refusal.empty()) refusal = "option " + quoted(name) + " takes no value (see --help)";
         continue;
       }
       use.value = arg.substr(equals + 1);
-    } else if (option->takesValue) {
-      if (a + 1 >= args.size()) {
-        if (refusal.empty()) refusal = "option " + quoted(name) + " needs a value (see --help)";
+    } else if (!option->value.empty()) {
+      // "--scene --dpi 50" lacks the list: "--dpi" is not it, and "50" then no stray argument.
+      if (a + 1 >= args.size() || looksLikeOption(args[a + 1], known, oneDashToo)) {
+        if (refusal.empty())
+          refusal =
+              "option " + quoted(name) + " needs " + std::string(option->value) + " (see --help)";
         continue;
       }
       use.value = args[++a];
@@ -88,7 +97,11 @@ std::string parseSceneList(std::string_view text, std::vector<int>& scenes) {
   std::size_t start = 0;
   for (;;) {
     const std::size_t comma = text.find(',', start);
-    const std::string_view item = text.substr(start, comma - start);
+    std::string_view item = text.substr(start, comma - start);
+    while (!item.empty() && (item.front() == ' ' || item.front() == '\t'))
+      item.remove_prefix(1);
+    while (!item.empty() && (item.back() == ' ' || item.back() == '\t'))
+      item.remove_suffix(1);
     int n = 0;
     const char* end = item.data() + item.size();
     const auto [ptr, ec] = std::from_chars(item.data(), end, n);

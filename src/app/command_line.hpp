@@ -15,7 +15,9 @@ extern const char* const kVersion;
 
 struct KnownOption {
   std::string_view name;  // as the usage writes it: "--scene", "-h"
-  bool takesValue = false;
+  // What its value is, as the refusal of a missing one names it ("a list of scene numbers");
+  // empty for an option that takes none.
+  std::string_view value = {};
   bool wins = false;  // like --help: done alone, whatever else the line holds
 };
 
@@ -26,14 +28,16 @@ struct OptionUse {
 
 // Reads the arguments after the program name. Each is an option of `known`, its value after "="
 // or in the next argument; with oneDashToo, "-name" is taken for "--name" too. "--" ends the
-// options. Fills `uses` in the order given and returns the refusal (one line, no newline), empty
-// when the line is usable. An option that wins, anywhere on the line, is then the only use and no
-// refusal is made. `uses` refers into `args`.
+// options. A next argument that starts with "--" or names a known option is never taken for a
+// value: the option before it is refused as missing its value. Fills `uses` in the order given and
+// returns the refusal (one line, no newline), empty when the line is usable. An option that wins,
+// anywhere on the line, is then the only use and no refusal is made. `uses` refers into `args`.
 std::string readOptions(const std::vector<std::string>& args, std::span<const KnownOption> known,
                         bool oneDashToo, std::vector<OptionUse>& uses);
 
-// A comma-separated list of scene numbers 1..54, in order, into `scenes`. Returns the refusal,
-// empty when usable.
+// A comma-separated list of scene numbers 1..54, in order, into `scenes`; blanks (spaces, tabs)
+// beside a number are allowed, "3, 15" as well as "3,15", as a settings dialog passes what was
+// typed. Returns the refusal, empty when usable.
 std::string parseSceneList(std::string_view text, std::vector<int>& scenes);
 
 // How the saver and the module lay their pictures out, as the options --period-mm and --dpi give

@@ -63,22 +63,21 @@ namespace {
 constexpr KnownOption kOptions[] = {
     {"--root"},
     {"--window"},
-    {"--window-id", true},
-    {"--geometry", true},
-    {"--period-mm", true},
-    {"--dpi", true},
-    {"--pixel-scale", true},
-    {"--seed", true},
+    {"--window-id", "a window id"},
+    {"--geometry", "a geometry"},
+    {"--period-mm", "a number of millimetres"},
+    {"--dpi", "a number of dots per inch"},
+    {"--pixel-scale", "a pixel scale"},
+    {"--seed", "a seed"},
     {"--fps"},
-    {"--scene", true},
-    {"--delay", true},
+    {"--scene", "a list of scene numbers"},
+    {"--delay", "a number of microseconds"},
     {"--install"},
-    {"--visual", true},
-    {"--help", false, true},
-    {"-h", false, true},
-    {"--version", false, true},
+    {"--visual", "a visual"},
+    {"--help", {}, true},
+    {"-h", {}, true},
+    {"--version", {}, true},
 };
-
 // A whole number 0..limit at the front of `text`, which it leaves after the digits. False when
 // there are no digits or the number is out of range.
 bool takeNumber(std::string_view& text, int limit, int& value) {
@@ -88,24 +87,6 @@ bool takeNumber(std::string_view& text, int limit, int& value) {
   if (ec != std::errc() || value > limit) return false;
   text.remove_prefix(std::size_t(ptr - text.data()));
   return true;
-}
-
-// The scene list with the blanks around its items taken away: the settings dialog passes what a
-// user typed there, "3, 15" as well as "3,15".
-std::string withoutBlanks(std::string_view list) {
-  std::string out;
-  for (std::size_t start = 0;;) {
-    const std::size_t comma = list.find(',', start);
-    std::string_view item = list.substr(start, comma - start);
-    while (!item.empty() && (item.front() == ' ' || item.front() == '\t'))
-      item.remove_prefix(1);
-    while (!item.empty() && (item.back() == ' ' || item.back() == '\t'))
-      item.remove_suffix(1);
-    out += item;
-    if (comma == std::string_view::npos) return out;
-    out += ',';
-    start = comma + 1;
-  }
 }
 
 }  // namespace
@@ -202,8 +183,7 @@ std::string parseModuleOptions(const std::vector<std::string>& args, const char*
       if (!takeNumber(digits, 1'000'000'000, delay) || !digits.empty())
         return "delay " + quoted(use.value) + " is not a whole number of microseconds";
     } else if (opt == "--scene") {
-      if (std::string refusal = parseSceneList(withoutBlanks(use.value), o.scenes);
-          !refusal.empty())
+      if (std::string refusal = parseSceneList(use.value, o.scenes); !refusal.empty())
         return refusal;
     }
     // --install and --visual: nothing to do.

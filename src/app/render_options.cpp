@@ -22,13 +22,15 @@ const char* const kRenderUsage =
     "unpaced, on a WxH surface (default 1920x1080) and writes the picture left by the\n"
     "last tick to FILE.png. Every option also takes its value as --option=VALUE.\n"
     "\n"
-    "  --scene LIST         comma-separated scene numbers 1..54; tick k draws element k,\n"
-    "                       the last element repeats (the saver starts the list over\n"
-    "                       instead); without it the drawn numbers are used\n"
+    "  --scene LIST         comma-separated scene numbers 1..54, blanks beside them\n"
+    "                       allowed; tick k draws element k, the last element repeats\n"
+    "                       (the saver starts the list over instead); without it the\n"
+    "                       drawn numbers are used\n"
     "  --seed S             tick k seeds the generator with (S + k - 1) mod 2^32 (default 1)\n"
     "  --size WxH           surface size in pixels, each 1..16384\n"
-    "  --ticks K            number of ticks, 1..100000\n"
-    "  --twips-per-pixel T  twips per pixel while the surface is in twips (default 15)\n"
+    "  --ticks K            number of ticks, 1..100000, at least one per scene listed\n"
+    "  --twips-per-pixel T  twips per pixel while the surface is in twips, above 0 up to\n"
+    "                       1440 (default 15)\n"
     "  --pixel-scale N      draw at W/N x H/N (rounded down) and write each pixel as an\n"
     "                       N x N block of the WxH picture, the rest black: what the saver\n"
     "                       shows at that pixel scale; 1..16 (default 1)\n"
@@ -46,32 +48,47 @@ const char* const kRenderUsage =
     "                       wide (or W if less) and of the surface's shape; with --reveal,\n"
     "                       DEPTH.png gets the same grid of depth maps, labelled with what\n"
     "                       each scene shows\n"
-    "  --list               print every scene number and what it shows\n"
+    "  --list               print every scene number and what it shows (no other option)\n"
     "  --help               print this text\n"
     "  --version            print the version\n"
     "\n"
-    "A picture replaces an existing regular file (or the one a symbolic link names) only once\n"
+    "Pictures are written as PNG only: a name with another extension (.jpg) is refused. A\n"
+    "picture replaces an existing regular file (or the one a symbolic link names) only once\n"
     "it is complete; any other kind of file in its place is refused.\n";
 
 namespace {
 
 constexpr KnownOption kOptions[] = {
-    {"--scene", true},
-    {"--seed", true},
-    {"--size", true},
-    {"--ticks", true},
-    {"--twips-per-pixel", true},
-    {"--pixel-scale", true},
-    {"--out", true},
-    {"--frames", true},
-    {"--fps", true},
-    {"--reveal", true},
-    {"--contact-sheet", true},
-    {"--list", false, true},
-    {"--help", false, true},
-    {"-h", false, true},
-    {"--version", false, true},
+    {"--scene", "a list of scene numbers"},
+    {"--seed", "a seed"},
+    {"--size", "a size, WxH"},
+    {"--ticks", "a number of ticks"},
+    {"--twips-per-pixel", "a number of twips"},
+    {"--pixel-scale", "a pixel scale"},
+    {"--out", "a file name"},
+    {"--frames", "a folder"},
+    {"--fps", "a number of frames per second"},
+    {"--reveal", "a file name"},
+    {"--contact-sheet", "a file name"},
+    {"--list"},
+    {"--help", {}, true},
+    {"-h", {}, true},
+    {"--version", {}, true},
 };
+// A picture's file name, refused when empty or when its extension is another than .png (any
+// case): pictures are written as PNG only. A name without an extension is taken as it is.
+std::string checkPictureName(std::string_view name, const char* what) {
+  if (name.empty()) return std::string(what) + " name is empty";
+  const std::string_view base = name.substr(name.rfind('/') + 1);
+  const std::size_t dot = base.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return {};
+  std::string extension(base.substr(dot + 1));
+  for (char& c : extension)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  if (extension == "png") return {};
+  return std::string(what) + " " + quoted(name) +
+         " does not end in .png: pictures are written as PNG only";
+}
 
 template <typename T>
 bool parseNumber(std::string_view text, T& value) {
@@ -88,6 +105,7 @@ std::string parseRenderOptions(const std::vector<std::string>& args, RenderOptio
   if (std::string refusal = readOptions(args, kOptions, false, uses); !refusal.empty())
     return refusal;
   bool fpsGiven = false, ticksGiven = false;
+  std::string_view besidesList;  // an option given with --list, which takes none
   for (const OptionUse& use : uses) {
     const std::string_view opt = use.option->name, value = use.value;
     if (opt == "--help" || opt == "-h") {
@@ -98,8 +116,10 @@ std::string parseRenderOptions(const std::vector<std::string>& args, RenderOptio
       return {};
     } else if (opt == "--list") {
       o.list = true;
-      return {};
-    } else if (opt == "--scene") {
+      continue;
+    }
+    if (besidesList.empty()) besidesList = use.option->name;
+    if (opt == "--scene") {
       if (std::string refusal = parseSceneList(value, o.scenes); !refusal.empty()) return refusal;
     } else if (opt == "--seed") {
       if (!parseNumber(value, o.seed)) return "seed " + quoted(value) + " is not 0..4294967295";
@@ -125,7 +145,8 @@ std::string parseRenderOptions(const std::vector<std::string>& args, RenderOptio
         return "pixel scale " + quoted(value) + " is not a number from 1 to 16";
       }
     } else if (opt == "--out") {
-      if (value.empty()) return "output file name is empty";
+      if (std::string refusal = checkPictureName(value, "output file"); !refusal.empty())
+        return refusal;
       o.out = value;
     } else if (opt == "--frames") {
       if (value.empty()) return "frames folder is empty";
@@ -136,12 +157,19 @@ std::string parseRenderOptions(const std::vector<std::string>& args, RenderOptio
       }
       fpsGiven = true;
     } else if (opt == "--reveal") {
-      if (value.empty()) return "reveal file name is empty";
+      if (std::string refusal = checkPictureName(value, "reveal file"); !refusal.empty())
+        return refusal;
       o.reveal = value;
     } else if (opt == "--contact-sheet") {
-      if (value.empty()) return "contact sheet file name is empty";
+      if (std::string refusal = checkPictureName(value, "contact sheet file"); !refusal.empty())
+        return refusal;
       o.contactSheet = value;
     }
+  }
+  if (o.list) {
+    if (!besidesList.empty())
+      return "--list prints every scene; it takes no " + std::string(besidesList);
+    return {};
   }
   if (!o.contactSheet.empty()) {
     const char* other = !o.out.empty()         ? "--out"
@@ -157,6 +185,11 @@ std::string parseRenderOptions(const std::vector<std::string>& args, RenderOptio
   }
   // A list of scenes is a list of ticks: `--scene 43,1` draws scene 1 after scene 43.
   if (!ticksGiven) o.ticks = std::max<long>(1, long(o.scenes.size()));
+  if (o.ticks < long(o.scenes.size())) {
+    return "--ticks " + std::to_string(o.ticks) + " draws only the first " +
+           std::to_string(o.ticks) + " of the " + std::to_string(o.scenes.size()) +
+           " scenes listed";
+  }
   if (o.out.empty()) return "no output file given (--out FILE.png)";
   if (o.reveal == o.out) return "--reveal and --out name the same file";
   if (fpsGiven && o.framesDir.empty()) return "--fps needs --frames DIR";

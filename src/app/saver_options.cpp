@@ -16,10 +16,10 @@ const char* const kSaverUsage =
     "dot by dot, each monitor its own. Any key, a click, a flick of the mouse or a close\n"
     "request ends it; a second copy in the same session exits at once.\n"
     "\n"
-    "  --scene LIST  comma-separated scene numbers 1..54 (also --scene=LIST); tick k draws\n"
-    "                element k and after the last element the list starts over (the\n"
-    "                renderer repeats the last one instead); without it every scene, at\n"
-    "                random\n"
+    "  --scene LIST  comma-separated scene numbers 1..54, blanks beside them allowed\n"
+    "                (\"3, 15\"; also --scene=LIST); tick k draws element k and after the\n"
+    "                last element the list starts over (the renderer repeats the last one\n"
+    "                instead); without it every scene, at random\n"
     "  --period-mm MM  cut each monitor into the fewest equal pictures whose repeat (a\n"
     "                sixth of a picture's width) is at most MM millimetres, 10 to 1000, so\n"
     "                that eyes looking through the screen can fuse it (they are about 63 mm\n"
@@ -50,11 +50,16 @@ const char* const kSaverUsage =
 namespace {
 
 constexpr KnownOption kOptions[] = {
-    {"--scene", true},       {"--period-mm", true},   {"--dpi", true},
-    {"--seed", true},        {"--pixel-scale", true}, {"--wallpaper", false},
-    {"--help", false, true}, {"-h", false, true},     {"--version", false, true},
+    {"--scene", "a list of scene numbers"},
+    {"--period-mm", "a number of millimetres"},
+    {"--dpi", "a number of dots per inch"},
+    {"--seed", "a seed"},
+    {"--pixel-scale", "a pixel scale"},
+    {"--wallpaper"},
+    {"--help", {}, true},
+    {"-h", {}, true},
+    {"--version", {}, true},
 };
-
 }  // namespace
 
 std::string parseSaverOptions(const std::vector<std::string>& args, SaverOptions& o) {

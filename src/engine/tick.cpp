@@ -5,7 +5,7 @@
 
 namespace stereo {
 
-TickResult runTick(SaverState& st, DrawingSurface& surface, Host& host, int forcedScene) {
+Tick beginTick(SaverState& st, DrawingSurface& surface, Host& host, int forcedScene) {
   st.surfaceWidth = surface.scaleWidth();
   st.surfaceHeight = surface.scaleHeight();
   host.rearmTimer(5000);
@@ -34,7 +34,11 @@ TickResult runTick(SaverState& st, DrawingSurface& surface, Host& host, int forc
     }
   }
   surface.clear();
+  return tick;
+}
 
+TickResult runTick(SaverState& st, DrawingSurface& surface, Host& host, int forcedScene) {
+  Tick tick = beginTick(st, surface, host, forcedScene);
   sceneEntry(st.sceneNumber).routine(tick);
   return {st.sceneNumber};
 }

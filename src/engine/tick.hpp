@@ -37,5 +37,8 @@ struct TickResult {
 // One tick, in the saver's order. forcedScene (1..54), when given, replaces the number drawn at
 // step 6 after it was drawn, so the field is the one the tick would have built for that scene.
 TickResult runTick(SaverState& state, DrawingSurface& surface, Host& host, int forcedScene = 0);
+// The tick up to its scene: re-arm, reseed, the field and the clear; runTick then runs
+// sceneEntry(state.sceneNumber) on what this returns. Apart so the scene's own time can be told.
+Tick beginTick(SaverState& state, DrawingSurface& surface, Host& host, int forcedScene = 0);
 
 }  // namespace stereo

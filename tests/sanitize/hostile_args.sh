@@ -57,7 +57,7 @@ for fps in 0 241 -30 "$big" ''; do
 done
 refused "--fps without --frames" --fps 10 --out "$out"
 # Scene lists: empty, empty items, out of range, overflowing.
-for list in '' , ,1 1, 1,,2 0 55 -1 1-3 "$big" 2147483648 ' 1' 1.0; do
+for list in '' , ,1 1, 1,,2 0 55 -1 1-3 "$big" 2147483648 ' 1 2' 1.0; do
   refused "--scene '$list'" --scene "$list" --out "$out"
 done
 # Options: unknown, missing values, no output, stray words.
