@@ -31,12 +31,17 @@ packages >"$work/packages.before"
 installed=
 # Whatever this test installed goes again, the package and anything that came with it, and files
 # of no package's that were where the package put its own (make install's copies) come back.
+# What apt-get's install added, as the install ends (so that nobody else's install counts).
+added_by_install() {
+  comm -13 <(awk '{print $2}' "$work/packages.before" | sort) <(packages | awk '{print $2}' | sort) \
+    >"$work/added"
+}
 remove_ours() {
   [ -n "$installed" ] || return 0
   installed=
-  local added
-  added=$(comm -13 <(awk '{print $2}' "$work/packages.before") <(packages | awk '{print $2}'))
-  [ -z "$added" ] || "${apt[@]}" purge $added >>"$work/apt.log" 2>&1
+  [ -f "$work/added" ] || added_by_install
+  # shellcheck disable=SC2046
+  [ ! -s "$work/added" ] || "${apt[@]}" purge $(cat "$work/added") >>"$work/apt.log" 2>&1
   [ ! -s "$work/found" ] || tar -x -p -f "$work/found.tar" -C /
 }
 trap 'remove_ours; rm -rf "$work"' EXIT
@@ -45,7 +50,7 @@ fail() {
   exit 1
 }
 
-DEB_BUILD_OPTIONS= "$source_dir/tools/make-deb.sh" "$work/deb" >"$work/make-deb.log" 2>&1 ||
+DEB_BUILD_OPTIONS='' "$source_dir/tools/make-deb.sh" "$work/deb" >"$work/make-deb.log" 2>&1 ||
   fail "make deb: $(tail -n 20 "$work/make-deb.log")"
 cat "$work/make-deb.log"
 grep -q '100% tests passed' "$work/deb/build.log" || fail "the unit tests did not run in the build"
@@ -60,9 +65,13 @@ if [ -s "$work/found" ]; then
   echo "files of no package's already where the package puts its own, kept: $(tr '\n' ' ' <"$work/found")"
   tar -c -p -f "$work/found.tar" -C / -T "$work/found"
 fi
-(cd "$work/deb" && "${apt[@]}" install "./$(basename "$deb")") >"$work/apt.log" 2>&1 ||
+installed=1  # from here on, even half installed
+(cd "$work/deb" && "${apt[@]}" install "./$(basename "$deb")") >"$work/apt.log" 2>&1
+status=$?
+added_by_install
+[ $status -eq 0 ] && grep -qx stereosaver "$work/added" ||
   fail "apt-get install: $(tail -n 20 "$work/apt.log")"
-installed=1
+echo "apt-get installed: $(tr '\n' ' ' <"$work/added")"
 dpkg -L stereosaver | sort >"$work/files"
 echo "installed $(basename "$deb"): $(grep -c . "$work/files") paths"
 installed_module=/usr/libexec/xscreensaver/stereosaver-module
@@ -156,7 +165,9 @@ wait_for 5 "mate-screensaver ending" ended "$mate_pid"
 
 # Purged, nothing of the package is left but folders that other packages own, and the system has
 # the packages it had.
-"${apt[@]}" purge stereosaver >>"$work/apt.log" 2>&1 || fail "apt-get purge: $(tail -n 20 "$work/apt.log")"
+# shellcheck disable=SC2046
+"${apt[@]}" purge $(cat "$work/added") >>"$work/apt.log" 2>&1 ||
+  fail "apt-get purge: $(tail -n 20 "$work/apt.log")"
 left=()
 while read -r f; do
   [ "$f" = /. ] && continue
