@@ -6,7 +6,7 @@ CMAKE_FLAGS ?=
 MAKEFLAGS += --no-print-directory
 SHELL := /bin/bash
 
-.PHONY: all deps test-deps desktop-deps configure build test test-desktops soak preview gallery bench run install uninstall format clean
+.PHONY: all deps test-deps desktop-deps package-deps configure build test test-desktops test-package soak preview gallery bench run install uninstall deb format clean
 
 all: build
 
@@ -19,15 +19,19 @@ test-deps:
 desktop-deps:
 	@tools/install-deps.sh desktops
 
+package-deps:
+	@tools/install-deps.sh package
+
 configure: deps
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-# Every test but the minutes-long ones (label soak) and the desktops' (label desktop).
+# Every test but the minutes-long ones (label soak), the desktops' (label desktop) and the
+# package's (label package).
 test: test-deps build
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE 'soak|desktop'
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE 'soak|desktop|package'
 	@missing=$$(tools/install-deps.sh --missing desktops); \
 	  [ -z "$$missing" ] || echo "Desktop tests skipped: make test-desktops installs $$missing and runs them"
 
@@ -35,6 +39,11 @@ test: test-deps build
 # first.
 test-desktops: desktop-deps build
 	@cd $(BUILD) && ctest --output-on-failure -L desktop
+
+# The Debian package built, checked with lintian, installed, run by XScreenSaver and
+# mate-screensaver, and purged again (as root: it installs and removes the package).
+test-package: test-deps package-deps build
+	@cd $(BUILD) && ctest --output-on-failure -L package
 
 # The long runs: the saver for minutes under input floods, the sanitizers over the largest screens
 # with a second seed, the sanitized saver through a changing screen. Their progress shows as it
@@ -88,6 +97,11 @@ install: build
 
 uninstall: configure
 	@cmake -DPREFIX=$(PREFIX) -P $(BUILD)/uninstall.cmake
+
+# The Debian package, from a copy of this tree, in $(BUILD)/deb: stereosaver_<version>_<arch>.deb,
+# then what lintian says of it. DEB_BUILD_OPTIONS= (empty) runs the unit tests while building.
+deb: package-deps
+	@tools/make-deb.sh $(BUILD)/deb $(JOBS)
 
 format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.hpp')

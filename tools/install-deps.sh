@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing for a target: build, test, desktops (the desktop
-# tests: GNOME Shell and KWin, several hundred MB) or run. With --missing first, only lists them.
+# tests: GNOME Shell and KWin, several hundred MB), package (make deb) or run. With --missing
+# first, only lists them.
 set -euo pipefail
 
 build=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libx11-dev
@@ -12,6 +13,8 @@ test=(xvfb xdotool x11-apps x11-utils libx11-dev libxfixes-dev libxdamage-dev li
   waybar cage mate-screensaver)
 # What the desktop tests start (each as its own headless session) and drive them with.
 desktops=(gnome-shell kwin-wayland python3-dbus dbus xvfb xdotool)
+# What builds the Debian package and checks it.
+package=(debhelper dpkg-dev lintian)
 
 list_only=
 if [ "${1:-}" = --missing ]; then
@@ -22,6 +25,7 @@ wanted=("${build[@]}")
 case "${1:-build}" in
   test) wanted+=("${test[@]}") ;;
   desktops) wanted+=("${test[@]}" "${desktops[@]}") ;;
+  package) wanted+=("${package[@]}") ;;
   build|run) ;;
   *) echo "install-deps: unknown target '$1'" >&2; exit 2 ;;
 esac

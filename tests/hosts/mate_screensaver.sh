@@ -22,6 +22,15 @@ mate_dir=$(dirname "$(realpath "$(command -v mate-screensaver)")")/../lib/mate-s
 [ -d "$mate_dir" ] || fail "no $mate_dir, where mate-screensaver runs themes from"
 mkdir -p "$tmp/themes"
 mount --bind "$tmp/themes" "$mate_dir" || fail "cannot lay a folder over $mate_dir"
+# make install also copies the settings file where an installed XScreenSaver's dialog reads it: a
+# folder of the test's own there too, or the copy would outlive the test.
+if command -v xscreensaver-settings >/dev/null; then
+  xss_config=$(dirname "$(realpath "$(command -v xscreensaver-settings)")")/../share/xscreensaver/config
+  if [ -d "$xss_config" ]; then
+    mkdir -p "$tmp/xss-config"
+    mount --bind "$tmp/xss-config" "$xss_config" || fail "cannot lay a folder over $xss_config"
+  fi
+fi
 cmake --install "$build" --prefix "$tmp/prefix" >"$tmp/install.log" 2>&1 ||
   fail "make install: $(cat "$tmp/install.log")"
 installed=$tmp/prefix/bin/stereosaver-module
