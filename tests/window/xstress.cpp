@@ -8,9 +8,9 @@
 //                                   (drawing) or shows none for 0.5 s after having shown some
 //   xstress nexttick SECONDS        wait for the end of the tick after the one now running
 //   xstress grid FILE.xwd N         the fewest non-black pixels in any cell of an N x N grid
-//   xstress white FILE.xwd X0 X1 Y  0 when the pixels from 3 left of X0 to 3 right of X1, 3 above
-//                                   to 3 below Y hold a dot of pen 5 in white (12 of its 21
-//                                   pixels: a line drawn later may cross it)
+//   xstress white FILE.xwd X0 X1 Y  0 when a dot of pen 5 in white lies within a pixel of X0..X1
+//                                   and 2 of Y (12 of its 21 pixels white: a line drawn later
+//                                   may cross it)
 //   xstress squat NAME...           listen on these abstract socket names until killed
 //   xstress focus                   where the keyboard goes now: none, pointer-root or a window
 #include <X11/Xlib.h>
@@ -136,11 +136,22 @@ int grid(const char* file, int n) {
 int white(const char* file, int x0, int x1, int cy) {
   Shot shot;
   if (!shot.load(file)) return 2;
-  int count = 0;
-  for (int y = cy - 3; y <= cy + 3; ++y)
-    for (int x = x0 - 3; x <= x1 + 3; ++x)
-      count += x >= 0 && y >= 0 && shot.at(std::uint32_t(x), std::uint32_t(y)) == 0xffffff;
-  return count >= 12 ? 0 : 1;
+  const auto lit = [&](int x, int y) {
+    return x >= 0 && y >= 0 && x < int(shot.width) && y < int(shot.height) &&
+           shot.at(std::uint32_t(x), std::uint32_t(y)) == 0xffffff;
+  };
+  // Counted over the dot's own pixels: the pictures' scattered white dots filled 12 of the
+  // whole area's now and then, never 12 of one dot's.
+  for (int y = cy - 2; y <= cy + 2; ++y) {
+    for (int x = x0 - 1; x <= x1 + 1; ++x) {
+      int count = 0;
+      for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx)
+          count += (std::abs(dx) < 2 || std::abs(dy) < 2) && lit(x + dx, y + dy);
+      if (count >= 12) return 0;
+    }
+  }
+  return 1;
 }
 
 int squat(int count, char** names) {
