@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # What ends the module: its window destroyed; q, Escape or a close in its trial window (another key
-# does not); a window id that names no window is refused with one line.
+# does not); a window id that names no window is refused with one line; in XScreenSaver's window,
+# the daemon's word that the screen is no longer blanked (not in a preview that began unblanked, nor
+# in anyone else's window).
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/module_lib.sh"
 start_xvfb 640x480
@@ -18,6 +20,38 @@ status=$?
 [ "$status" -eq 1 ] && [ "$(wc -l <"$tmp/gone.err")" -eq 1 ] ||
   fail "no such window: status $status, said: $(cat "$tmp/gone.err")"
 echo "no such window: $(cat "$tmp/gone.err")"
+
+# XScreenSaver's daemon says on the first screen's root whether the screen is blanked: a first
+# item of 0 when not, else its atom BLANK or LOCK. Its windows are of class XScreenSaver.
+saver_status() {
+  xprop -root -f _SCREENSAVER_STATUS 32i -set _SCREENSAVER_STATUS "$1,0,1" ||
+    fail "xprop: cannot set the status"
+}
+while read -r class start ends; do
+  what="a module in a window of class $class, started with the status at $start"
+  saver_status "$start"
+  id=$("$xprobe" create 0 0 200 150) || fail "no host window"
+  xdotool set_window --classname xscreensaver --class "$class" "$id"
+  XSCREENSAVER_WINDOW=$id start_module
+  wait_for 15 "$what: dots in the window" dots_in 0 0 200 150
+  # A blanking after the start is not the one the module was started for.
+  [ "$start" = 0 ] && saver_status 254
+  saver_status 0
+  if [ "$ends" = ends ]; then
+    expect_exit "$module_pid" 1 "$what: the screen unblanked"
+  else
+    sleep 1
+    ended "$module_pid" && fail "$what: ended when the screen unblanked"
+    "$xprobe" destroy "$id"
+    expect_exit "$module_pid" 2 "$what: destroying the window"
+  fi
+  echo "$what: unblanking $ends it"
+done <<EOF
+XScreenSaver 254 ends
+XScreenSaver 0 leaves
+Stereosaver 254 leaves
+EOF
+no_module_errors
 
 for how in q Escape close; do
   start_module

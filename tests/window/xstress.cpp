@@ -8,9 +8,9 @@
 //                                   (drawing) or shows none for 0.5 s after having shown some
 //   xstress nexttick SECONDS        wait for the end of the tick after the one now running
 //   xstress grid FILE.xwd N         the fewest non-black pixels in any cell of an N x N grid
-//   xstress white FILE.xwd X0 X1 Y  0 when the pixels from 3 left of X0 to 3 right of X1, 3 above
-//                                   to 3 below Y hold a dot of pen 5 in white (12 of its 21
-//                                   pixels: a line drawn later may cross it)
+//   xstress white FILE.xwd X0 X1 Y [SCALE]   0 when a dot of pen 5 in white, drawn at the pixel
+//                                   scale, lies within a pixel of X0..X1 and 2 of Y (12 of its
+//                                   21 pixels white: a line drawn later may cross it)
 //   xstress squat NAME...           listen on these abstract socket names until killed
 //   xstress focus                   where the keyboard goes now: none, pointer-root or a window
 #include <X11/Xlib.h>
@@ -23,6 +23,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -133,14 +134,29 @@ int grid(const char* file, int n) {
   return 0;
 }
 
-int white(const char* file, int x0, int x1, int cy) {
+int white(const char* file, int x0, int x1, int cy, int scale) {
   Shot shot;
   if (!shot.load(file)) return 2;
-  int count = 0;
-  for (int y = cy - 3; y <= cy + 3; ++y)
-    for (int x = x0 - 3; x <= x1 + 3; ++x)
-      count += x >= 0 && y >= 0 && shot.at(std::uint32_t(x), std::uint32_t(y)) == 0xffffff;
-  return count >= 12 ? 0 : 1;
+  const auto lit = [&](int x, int y) {
+    return x >= 0 && y >= 0 && x < int(shot.width) && y < int(shot.height) &&
+           shot.at(std::uint32_t(x), std::uint32_t(y)) == 0xffffff;
+  };
+  // Counted over one dot's own pixels, as large as the picture's pixels: the pictures' own
+  // scattered white pixels filled 12 of the whole area's 63 now and then, never 12 of one dot's.
+  const int s = std::max(scale, 1), size = 5 * s;
+  for (int y = cy - 2 * s; y <= cy + 2 * s; ++y) {
+    for (int x = x0 - s; x <= x1 + s; ++x) {
+      int count = 0;
+      for (int v = 0; v < size; ++v) {
+        for (int u = 0; u < size; ++u) {
+          const bool corner = (u < s || u >= 4 * s) && (v < s || v >= 4 * s);
+          count += !corner && lit(x - size / 2 + u, y - size / 2 + v);
+        }
+      }
+      if (count >= 12 * s * s) return 0;
+    }
+  }
+  return 1;
 }
 
 int squat(int count, char** names) {
@@ -189,7 +205,8 @@ int main(int argc, char** argv) {
   if (cmd == "nexttick") return nexttick(num(2, 60));
   if (cmd == "grid" && argc > 3) return grid(argv[2], std::atoi(argv[3]));
   if (cmd == "white" && argc > 5)
-    return white(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
+    return white(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
+                 int(num(6, 1)));
   if (cmd == "squat" && argc > 2) return squat(argc - 2, argv + 2);
   if (cmd == "focus") return focus();
   std::fprintf(stderr,

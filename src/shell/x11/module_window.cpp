@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <string_view>
 
 #include "shell/clock.hpp"
 #include "shell/printable.hpp"
@@ -114,6 +115,7 @@ ModuleWindow::ModuleWindow(X11Connection& connection, const ModuleOptions& optio
     // Its end, its size and its exposures, added to what is selected on it already.
     if (target_ == ModuleTarget::foreign) X11Connection::endWhenGone(window_);
     XSelectInput(d, window_, a.your_event_mask | StructureNotifyMask | ExposureMask);
+    if (target_ == ModuleTarget::foreign) followSaverStatus();
   }
   XWindowAttributes a;
   XGetWindowAttributes(d, window_, &a);
@@ -154,11 +156,62 @@ void ModuleWindow::layOut() {
   setLayout(places, refreshes);
 }
 
+namespace {
+
+// XScreenSaver's daemon, unblanking, says so on the root and then sends SIGTERM to the process
+// that owns its windows (xscreensaver-gfx), which kills the modules. That process notices the
+// signal only when it next wakes: one that comes while it is busy with the daemon's last messages
+// waits for its next timer (5 s after it blanks, later ones up to half a minute apart), and the
+// screen stays covered until then. A module that ends wakes it at once. Its kill normally comes
+// within milliseconds; the module waits longer than that, not to end under it as a module that
+// died (which that process logs as such).
+constexpr std::int64_t kEndAfterUnblankNs = 200'000'000;
+
+}  // namespace
+
+void ModuleWindow::followSaverStatus() {
+  Display* d = display_;
+  XClassHint cls{};
+  if (!XGetClassHint(d, window_, &cls)) return;
+  const bool saverWindow = cls.res_class && std::string_view(cls.res_class) == "XScreenSaver";
+  XFree(cls.res_name);
+  XFree(cls.res_class);
+  if (!saverWindow) return;
+  // The daemon's word is on the first screen's root, whichever screen the window is on. Watched
+  // before it is read, so that no change between the two goes unseen.
+  const Window root = RootWindow(d, 0);
+  XWindowAttributes a;
+  XGetWindowAttributes(d, root, &a);
+  statusRoot_ = root;
+  statusAtom_ = XInternAtom(d, "_SCREENSAVER_STATUS", False);
+  XSelectInput(d, root, a.your_event_mask | PropertyChangeMask);
+  // A preview while the screen is not blanked (in the settings dialog) is not ended by it.
+  if (!saverBlanks()) {
+    XSelectInput(d, root, a.your_event_mask);
+    statusRoot_ = None;
+  }
+}
+
+bool ModuleWindow::saverBlanks() const {
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  // Its first item is what the screen shows: 0 when not blanked, else the atom BLANK or LOCK.
+  const bool read = XGetWindowProperty(display_, statusRoot_, statusAtom_, 0, 1, False, XA_INTEGER,
+                                       &type, &format, &items, &after, &data) == Success;
+  const bool blanks = read && data && type == XA_INTEGER && format == 32 && items >= 1 &&
+                      reinterpret_cast<const long*>(data)[0] != 0;
+  if (data) XFree(data);
+  return blanks;
+}
+
 std::int64_t ModuleWindow::nextTimer() const {
-  return fps_ ? fps_->nextUpdate() : FrameClock::kNever;
+  return std::min(fps_ ? fps_->nextUpdate() : FrameClock::kNever, endAt_);
 }
 
 void ModuleWindow::timer(std::int64_t now) {
+  if (endAt_ - now <= 0) endModule();
   // Also while a picture stands: the figures go to the screen at once.
   if (fps_ && fps_->update(now)) drawFps();
 }
@@ -196,6 +249,12 @@ void ModuleWindow::betweenFrames() {
 
 void ModuleWindow::handle(XEvent& event, bool) {
   switch (event.type) {
+    case PropertyNotify:
+      // The daemon no longer blanks the screen (or is gone).
+      if (statusRoot_ != None && event.xproperty.window == statusRoot_ &&
+          event.xproperty.atom == statusAtom_ && endAt_ == FrameClock::kNever && !saverBlanks())
+        endAt_ = monotonicNow() + kEndAfterUnblankNs;
+      return;
     case DestroyNotify:
       if (event.xdestroywindow.window == window_) endModule();
       return;

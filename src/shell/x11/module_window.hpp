@@ -33,6 +33,10 @@ class ModuleWindow final : public X11Screen {
   void layOut();
   // The frame-rate corner drawn again over the picture beneath it.
   void drawFps();
+  // In XScreenSaver's window while it blanks the screen: the module follows the daemon's word
+  // that the screen is blanked, and ends on its own shortly after it is not.
+  void followSaverStatus();
+  bool saverBlanks() const;
   [[noreturn]] void endModule();
 
   ModuleTarget target_;
@@ -41,6 +45,11 @@ class ModuleWindow final : public X11Screen {
   int width_ = 0, height_ = 0;
   bool layoutChanged_ = false;
   std::optional<FpsOverlay> fps_;
+  // Where the daemon says whether the screen is blanked (None: not followed), and when the
+  // module ends because it is not.
+  Window statusRoot_ = None;
+  Atom statusAtom_ = None;
+  std::int64_t endAt_ = FrameClock::kNever;
 };
 
 }  // namespace stereo::x11
