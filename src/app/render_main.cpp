@@ -14,12 +14,14 @@
 #include <vector>
 
 #include "app/command_line.hpp"
+#include "app/depthmap/depth_map_file.hpp"
 #include "app/render/contact_sheet.hpp"
 #include "app/render/depth_reveal.hpp"
 #include "app/render/output_path.hpp"
 #include "app/render/png_file.hpp"
 #include "app/render_options.hpp"
 #include "app/standard_streams.hpp"
+#include "engine/depth_picture.hpp"
 #include "engine/tick.hpp"
 #include "shell/pacer.hpp"
 #include "shell/printable.hpp"
@@ -242,6 +244,15 @@ int render(const stereo::RenderOptions& o) {
       return fail(depthPng->error());
     return 0;
   }
+  // Depth maps that are missing, not PNG files or too large are refused before anything is made.
+  std::vector<std::string> depthFiles;
+  if (!o.depth.empty()) {
+    if (const std::string refusal = stereo::listDepthMaps(o.depth, depthFiles); !refusal.empty())
+      return fail(refusal);
+    for (const std::string& file : depthFiles)
+      if (const std::string refusal = stereo::checkDepthMapHeader(file); !refusal.empty())
+        return fail(refusal);
+  }
   stereo::PngFile png(outFile);
   if (!png.ok()) return fail(png.error());
   std::unique_ptr<stereo::PngFile> revealPng;
@@ -263,7 +274,22 @@ int render(const stereo::RenderOptions& o) {
         std::make_unique<FrameWriter>(surface, o.framesDir, o.fps, o.width, o.height, o.pixelScale);
   }
   RenderHost host(o.seed, frames ? &surface : nullptr);
+  std::string mapFile;  // the depth map read last, and its greys
+  stereo::GreyImage map;
   for (long k = 1; k <= o.ticks; ++k) {
+    if (!depthFiles.empty()) {
+      // Tick k draws the k-th map, starting the list over after the last, as the saver does.
+      const std::string& file = depthFiles[std::size_t((k - 1) % long(depthFiles.size()))];
+      if (file != mapFile) {
+        mapFile.clear();
+        if (const std::string refusal = stereo::readDepthMap(file, map); !refusal.empty())
+          return fail(refusal);
+        mapFile = file;
+      }
+      stereo::runDepthTick(*state, surface, host, map);
+      if (frames && !frames->error().empty()) return fail(frames->error());
+      continue;
+    }
     int forced = 0;
     if (!o.scenes.empty())
       forced = o.scenes[std::size_t(std::min<long>(k, long(o.scenes.size())) - 1)];

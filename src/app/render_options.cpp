@@ -14,6 +14,7 @@ const char* const kRenderUsage =
     "usage: stereosaver-render --out FILE.png [--scene LIST] [--seed S] [--size WxH]\n"
     "                          [--ticks K] [--twips-per-pixel T] [--frames DIR [--fps F]]\n"
     "                          [--pixel-scale N] [--reveal DEPTH.png]\n"
+    "       stereosaver-render --depth MAP.png --out FILE.png [--seed S] [--size WxH] ...\n"
     "       stereosaver-render --contact-sheet FILE.png [--seed S] [--size WxH]\n"
     "                          [--twips-per-pixel T] [--reveal DEPTH.png]\n"
     "       stereosaver-render --list | --help | --version\n"
@@ -40,6 +41,13 @@ const char* const kRenderUsage =
     "                       right each pixel's pattern repeats, near light, far dark, no\n"
     "                       match red; one scale for every picture, 0.7 to 1.9 periods (a\n"
     "                       sixth of the width), shown by the scale bar\n"
+    "  --depth PATH         draw a depth map of one's own instead of a scene: PATH is a\n"
+    "                       PNG (8 or 16 bits, grey or colour, whose luminance counts; at\n"
+    "                       most 16384 on a side) or a folder of them, tick k drawing the\n"
+    "                       k-th in name order as the saver does; scaled to WxH keeping\n"
+    "                       its shape, the rest far; grey g (0 black, far, to 255 white,\n"
+    "                       near) repeats 1 - 0.3 g / 255 periods on, so --reveal shows\n"
+    "                       the map again, half its repeat distance to the left\n"
     "  --contact-sheet FILE.png\n"
     "                       write every scene, one fresh tick each from seed S at WxH, as\n"
     "                       numbered thumbnails in one picture: nine across, each 320 pixels\n"
@@ -67,6 +75,7 @@ constexpr KnownOption kOptions[] = {
     {"--fps", true},
     {"--reveal", true},
     {"--contact-sheet", true},
+    {"--depth", true},
     {"--list", false, true},
     {"--help", false, true},
     {"-h", false, true},
@@ -138,6 +147,9 @@ std::string parseRenderOptions(const std::vector<std::string>& args, RenderOptio
     } else if (opt == "--reveal") {
       if (value.empty()) return "reveal file name is empty";
       o.reveal = value;
+    } else if (opt == "--depth") {
+      if (value.empty()) return "depth map file name is empty";
+      o.depth = value;
     } else if (opt == "--contact-sheet") {
       if (value.empty()) return "contact sheet file name is empty";
       o.contactSheet = value;
@@ -150,6 +162,7 @@ std::string parseRenderOptions(const std::vector<std::string>& args, RenderOptio
                         : !o.framesDir.empty() ? "--frames"
                         : fpsGiven             ? "--fps"
                         : o.pixelScale != 1    ? "--pixel-scale"
+                        : !o.depth.empty()     ? "--depth"
                                                : nullptr;
     if (other) return std::string("--contact-sheet draws every scene once; it takes no ") + other;
     if (o.reveal == o.contactSheet) return "--reveal and --contact-sheet name the same file";
@@ -157,6 +170,8 @@ std::string parseRenderOptions(const std::vector<std::string>& args, RenderOptio
   }
   // A list of scenes is a list of ticks: `--scene 43,1` draws scene 1 after scene 43.
   if (!ticksGiven) o.ticks = std::max<long>(1, long(o.scenes.size()));
+  if (!o.depth.empty() && !o.scenes.empty())
+    return "--depth draws depth maps instead of scenes; it takes no --scene";
   if (o.out.empty()) return "no output file given (--out FILE.png)";
   if (o.reveal == o.out) return "--reveal and --out name the same file";
   if (fpsGiven && o.framesDir.empty()) return "--fps needs --frames DIR";

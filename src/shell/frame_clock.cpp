@@ -285,9 +285,15 @@ void Picture::tickLoop() {
     for (;;) {
       inTick_ = true;
       surface_.setChargeLimit(FramePacer::nextBoundary(surface_.charged()), onFrameBoundary, this);
-      const int forced = scenes.empty() ? 0 : scenes[std::size_t(ticks_ % long(scenes.size()))];
-      ++ticks_;
-      runTick(*state_, surface_, *this, forced);
+      DepthMapSource* const depthMaps = clock_.options().depthMaps.get();
+      if (const auto map = depthMaps ? depthMaps->mapForTick(ticks_) : nullptr) {
+        ++ticks_;
+        runDepthTick(*state_, surface_, *this, *map);
+      } else {
+        const int forced = scenes.empty() ? 0 : scenes[std::size_t(ticks_ % long(scenes.size()))];
+        ++ticks_;
+        runTick(*state_, surface_, *this, forced);
+      }
       inTick_ = false;
       stop();
     }
