@@ -47,7 +47,7 @@ const char* const kRenderUsage =
     "                       k-th in name order as the saver does; scaled to WxH keeping\n"
     "                       its shape, the rest far; grey g (0 black, far, to 255 white,\n"
     "                       near) repeats 1 - 0.3 g / 255 periods on, so --reveal shows\n"
-    "                       the map again, half its repeat distance to the left\n"
+    "                       the map's depths again, half its repeat distance to the left\n"
     "  --contact-sheet FILE.png\n"
     "                       write every scene, one fresh tick each from seed S at WxH, as\n"
     "                       numbered thumbnails in one picture: nine across, each 320 pixels\n"

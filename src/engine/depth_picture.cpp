@@ -120,18 +120,37 @@ TickResult runDepthTick(SaverState& st, DrawingSurface& surface, Host& host, con
     std::vector<double> grey(columns), depth(columns);
     std::vector<int> separation(columns), same(columns);
     std::vector<std::int8_t> colour(columns);
+    // A line of sight reaches the screen half its repeat distance from the pixel, at most half a
+    // period: only the surface that near can block it. The nearest depth within that reach of
+    // each pixel (van Herk and Gil-Werman's running minimum, in three passes a row) ends the walk
+    // along the line of sight where nothing nearer can be met.
+    const int reach = int(std::ceil(period / 2));
+    const std::size_t padded = columns + 2 * std::size_t(reach);
+    const std::size_t block = 2 * std::size_t(reach) + 1;
+    std::vector<double> ahead(padded), behind(padded), nearestWithin(columns);
     for (int y = 0; y < H; ++y) {
       // Nothing is drawn yet (the last picture stands), but the window goes on between rows.
       tick.yieldEvents();
       scaled.row(y, grey.data());
-      double nearest = 1e300;
       for (int x = 0; x < W; ++x) {
         const double s = repeatPeriods(grey[std::size_t(x)]) * period;
         separation[std::size_t(x)] = int(std::lround(s));
         depth[std::size_t(x)] = s / (eyes - s);
-        nearest = std::min(nearest, depth[std::size_t(x)]);
         same[std::size_t(x)] = x;
       }
+      // The depths padded with nothing on either side, a block of the window's width at a time.
+      auto at = [&](std::size_t i) {
+        return i >= std::size_t(reach) && i - std::size_t(reach) < columns
+                   ? depth[i - std::size_t(reach)]
+                   : 1e300;
+      };
+      for (std::size_t i = 0; i < padded; ++i)
+        ahead[i] = i % block == 0 ? at(i) : std::min(ahead[i - 1], at(i));
+      for (std::size_t i = padded; i-- > 0;)
+        behind[i] =
+            i % block == block - 1 || i == padded - 1 ? at(i) : std::min(behind[i + 1], at(i));
+      for (std::size_t x = 0; x < columns; ++x)
+        nearestWithin[x] = std::min(behind[x], ahead[x + block - 1]);
       for (int x = 0; x < W; ++x) {
         const int s = separation[std::size_t(x)];
         // Odd distances lean left on one row and right on the next.
@@ -139,13 +158,13 @@ TickResult runDepthTick(SaverState& st, DrawingSurface& surface, Host& host, con
         int right = left + s;
         if (left < 0 || right >= W || s <= 0) continue;
         // Both lines of sight, from the surface behind x to each eye, must pass in front of the
-        // surface until they are nearer than anything on the row.
+        // surface until they are nearer than anything within their reach.
         const double d = depth[std::size_t(x)];
         const double rise = 2 * (d + 1) / eyes;
         bool visible = true;
         for (int t = 1;; ++t) {
           const double ray = d - rise * t;
-          if (ray <= nearest) break;
+          if (ray <= nearestWithin[std::size_t(x)]) break;
           if ((x - t >= 0 && depth[std::size_t(x - t)] < ray) ||
               (x + t < W && depth[std::size_t(x + t)] < ray)) {
             visible = false;
