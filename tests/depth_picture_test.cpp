@@ -188,17 +188,28 @@ TEST(DepthPicture, LooksLikeAScene) {
   const GreyImage map = makeMap(w, h, [](int x, int) { return x < 480 ? 0.0 : 200.0; });
   testing::SceneBench bench(w, h);
   runDepthTick(*bench.state, bench.surface, bench.host, map);
-  auto plotsOf = [](int scene) {
-    testing::SceneBench bench(960, 540);
-    runTick(*bench.state, bench.surface, bench.host, scene);
-    return bench.count(testing::Op::plot) - 3;
+  // As many dots as the scenes light at the same size: fewer than the tiled field (28,800 plots),
+  // more than the tilted plane, whose stretch leaves fewer repeats of its 4000 dots; on a small
+  // picture, where plots fall on the same pixels, too.
+  auto lit = [](const std::vector<std::uint32_t>& px) {
+    return std::count_if(px.begin(), px.end(), [](std::uint32_t c) { return c != 0; });
   };
-  // 4000 dots six times across, as an unstretched strip field has them: fewer than the tiled
-  // field's 28,800, more than the tilted plane's, whose stretch leaves fewer repeats.
+  auto sceneLit = [&](int scene, int sw, int sh) {
+    auto state = std::make_unique<SaverState>();
+    FramebufferSurface surface(sw, sh);
+    testing::CountingHost host(7);
+    runTick(*state, surface, host, scene);
+    return lit(surface.expandColours());
+  };
+  for (auto [sw, sh] : {std::pair{960, 540}, {300, 200}}) {
+    SCOPED_TRACE(sw);
+    const GreyImage small = makeMap(sw, sh, [sw](int x, int) { return x < sw / 2 ? 0.0 : 200.0; });
+    const long dots = lit(drawMap(small, sw, sh));
+    EXPECT_GT(dots, sceneLit(15, sw, sh));
+    EXPECT_LT(dots, sceneLit(3, sw, sh));
+  }
   const long dots = bench.count(testing::Op::plot) - 3;
-  EXPECT_NEAR(double(dots), 24000, 24000 * 0.03);
-  EXPECT_GT(dots, plotsOf(15));
-  EXPECT_LT(dots, plotsOf(3));
+  EXPECT_NEAR(double(dots), 23450, 23450 * 0.03);
 
   const auto firstPlot =
       std::find_if(bench.log.begin(), bench.log.end(),

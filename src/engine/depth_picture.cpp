@@ -77,8 +77,9 @@ void ScaledDepth::row(int y, double* out) {
 }
 
 double depthDotShare(int width, int height) {
+  // A strip field's 24,000 plots fall at random, some on the same pixel: they light this share.
   const double pixels = double(width) * double(height);
-  return pixels > 24000 ? 24000 / pixels : 1.0;
+  return pixels > 0 ? 1 - std::exp(-24000 / pixels) : 1.0;
 }
 
 namespace {

@@ -46,8 +46,9 @@ class ScaledDepth {
   std::vector<double> columns_;
 };
 
-// How many dots the picture has on average at width x height: as many as a strip scene plots
-// (4000 dots repeated about six times across), all pixels lit on pictures smaller than that.
+// The share of pixels that are dots at width x height: as many as a strip scene lights with its
+// 4000 dots repeated six times across (fewer than 24,000 pixels on small pictures, where plots
+// fall on the same pixel).
 double depthDotShare(int width, int height);
 
 // One tick that draws the map instead of a scene: the tick's timer, seed and black background,
