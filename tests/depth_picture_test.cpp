@@ -111,6 +111,7 @@ TEST(DepthPicture, SphereOnAPlaneReadsBackItsDepth) {
 // A step, text and a thin bar in front of a wide one: flat surfaces with sharp edges.
 struct FlatCase {
   const char* name;
+  int width, height;
   std::function<double(int, int)> grey;
   std::vector<double> greys;  // the surfaces' greys, the background first
 };
@@ -122,11 +123,17 @@ GreyImage textMap() {
 }
 
 TEST(DepthPicture, FlatSurfacesReadBackTheirDepthWithoutEchoOrFalseDepth) {
+  auto step = [](int x, int y) { return x >= 480 && x < 800 && y >= 200 && y < 520 ? 255 : 0; };
   const FlatCase cases[] = {
-      {"step",
-       [](int x, int y) { return x >= 480 && x < 800 && y >= 200 && y < 520 ? 255 : 0; },
+      {"step", kW, kH, step, {0, 255}},
+      {"step at 2560x1440",
+       2560,
+       1440,
+       [step](int x, int y) { return step(x / 2, y / 2); },
        {0, 255}},
       {"thin bar in front of a wide one",
+       kW,
+       kH,
        [](int x, int y) {
          if (y < 150 || y >= 570) return 0.0;
          if (x >= 620 && x < 660) return 255.0;  // a fifth of a period wide
@@ -136,16 +143,16 @@ TEST(DepthPicture, FlatSurfacesReadBackTheirDepthWithoutEchoOrFalseDepth) {
   };
   for (const FlatCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const ReadBack rb(makeMap(kW, kH, c.grey));
+    const ReadBack rb(makeMap(c.width, c.height, c.grey));
     for (double g : c.greys) {
       auto on = [&](int x, int y) { return std::abs(c.grey(x, y) - g) < 0.5; };
       EXPECT_GT(rb.shareReadBack(on, 8), 0.9) << "grey " << g;
     }
     // Nothing reads a depth the map does not have, also in the strips beside the near edges
     // that one eye sees and the other does not.
-    EXPECT_LT(
-        rb.shareFalse(0, kW - int(rb.period * 1.1), 20, kH - 20, {1.0, repeatPeriods(128), 0.7}),
-        0.01);
+    EXPECT_LT(rb.shareFalse(0, c.width - int(rb.period * 1.1), 20, c.height - 20,
+                            {1.0, repeatPeriods(128), 0.7}),
+              0.01);
   }
 }
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Depth maps of one's own on a real X server: the saver given a folder whose first file is
 # truncated says so in one line, goes on with the next, and shows exactly the renderer's picture
-# of it for the same size and seed; with no usable map left it draws the scenes; the module on
-# the root window draws a map as the saver does.
+# of it for the same size and seed, also on a monitor cut into several pictures; with no usable
+# map left it draws the scenes; the module on the root window draws a map as the saver does.
 #   depth_maps.sh SAVER XPROBE RENDERER MODULE
 source "$(dirname "$0")/lib.sh"
 render=$3
@@ -31,6 +31,24 @@ wait_for 5 "b.png's picture, the renderer's" shows_map
 echo "saver: $(cat "$tmp/same")"
 want="stereosaver: depth map $tmp/maps/a.png: truncated or damaged PNG file (Read Error)"
 [ "$(cat "$tmp/saver.err")" = "$want" ] || fail "the saver wrote: $(cat "$tmp/saver.err")"
+xdotool key a
+expect_exit "$saver_pid" 3 "a key"
+
+# A monitor cut into 4 x 2 pictures of 320x360: each draws the map at its own size from its
+# own seed (picture p from 7 + 1000 p, row by row), the renderer's.
+start_saver --depth "$tmp/maps/b.png" --seed 7 --period-mm 10 --dpi 20
+saver_ready
+cut_pictures() {
+  shoot
+  for place in "0 0 7" "320 360 5007"; do
+    read -r x y seed <<<"$place"
+    "$render" --depth "$tmp/maps/b.png" --seed "$seed" --size 320x360 --out "$tmp/part.png" ||
+      fail "the renderer"
+    "$xprobe" same "$tmp/shot.xwd" "$x" "$y" "$tmp/part.png" >"$tmp/same" || return 1
+  done
+}
+wait_for 5 "pictures 0 and 5 of 4 x 2, the renderer's" cut_pictures
+echo "4 x 2 pictures, picture 5: $(cat "$tmp/same")"
 xdotool key a
 expect_exit "$saver_pid" 3 "a key"
 
