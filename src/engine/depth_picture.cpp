@@ -129,9 +129,14 @@ TickResult runDepthTick(SaverState& st, DrawingSurface& surface, Host& host, con
     const std::size_t padded = columns + 2 * std::size_t(reach);
     const std::size_t block = 2 * std::size_t(reach) + 1;
     std::vector<double> ahead(padded), behind(padded), nearestWithin(columns);
+    // Working a row out takes about as long as 4 us (a yield's charge) per 128 pixels: yielding
+    // that often lets the window's pacing stop this picture at its frame boundaries while it is
+    // worked out, so that the other pictures go on drawing meanwhile. The last picture stands
+    // until the dots begin.
+    const int yieldsPerRow = (W + 127) / 128;
     for (int y = 0; y < H; ++y) {
-      // Nothing is drawn yet (the last picture stands), but the window goes on between rows.
-      tick.yieldEvents();
+      for (int k = 0; k < yieldsPerRow; ++k)
+        tick.yieldEvents();
       scaled.row(y, grey.data());
       for (int x = 0; x < W; ++x) {
         const double s = repeatPeriods(grey[std::size_t(x)]) * period;
