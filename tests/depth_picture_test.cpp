@@ -188,6 +188,64 @@ TEST(DepthPicture, TextInTheBuiltInFontReadsBack) {
   EXPECT_LT(rb.shareFalse(0, kW - int(rb.period * 1.1), 20, kH - 20, {1.0, 0.7}), 0.01);
 }
 
+TEST(DepthPicture, TheRevealShowsTheMapsGreysWhereTheMapHasThem) {
+  // Drawn from a map and revealed, a picture shows the map's greys again at the map's places:
+  // on most of each surface within 8 grey levels (0.01 periods) of the map scaled to the picture.
+  struct Case {
+    const char* name;
+    GreyImage map;
+    std::vector<std::function<bool(double)>> surfaces;  // by the scaled map's grey
+  };
+  // A sphere on a plane in a 4:3 map, letterboxed into the 16:9 picture beside black bands.
+  auto sphere = [](int x, int y) {
+    const double d2 = ((x - 200) * (x - 200) + (y - 150) * (y - 150)) / (100.0 * 100.0);
+    return d2 < 1 ? 60 + 195 * std::sqrt(1 - d2) : 60.0;
+  };
+  auto step = [](int x, int y) { return x >= 480 && x < 800 && y >= 200 && y < 520 ? 200 : 30; };
+  const Case cases[] = {
+      {"sphere on a plane",
+       makeMap(400, 300, sphere),
+       {[](double g) { return g > 61; }, [](double g) { return std::abs(g - 60) < 0.5; },
+        [](double g) { return g < 0.5; }}},
+      {"step",
+       makeMap(kW, kH, step),
+       {[](double g) { return g > 100; }, [](double g) { return g < 100; }}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<double> input(std::size_t(kW) * kH);
+    ScaledDepth scaled(c.map, kW, kH);
+    for (int y = 0; y < kH; ++y)
+      scaled.row(y, input.data() + std::size_t(y) * kW);
+    const auto px = drawMap(c.map, kW, kH);
+    const RepeatMap repeats = matchRepeats(px.data(), kW, kH);
+    const Image shown = revealImage(repeats, kDepthMapReveal);
+    const double period = kW / 6.0;
+    const int margin = 12;
+    for (std::size_t k = 0; k < c.surfaces.size(); ++k) {
+      long right = 0, all = 0;
+      for (int y = margin; y < kH - margin; ++y) {
+        for (int x = margin; x < kW - margin; ++x) {
+          const double g = input[std::size_t(y) * kW + std::size_t(x)];
+          // Inside the surface by a margin, where both eyes' copies lie in the picture.
+          const double half = repeatPeriods(g) * period / 2;
+          if (x < half + margin || x + half + margin >= kW) continue;
+          bool inside = true;
+          for (auto [u, v] :
+               {std::pair{x - margin, y}, {x + margin, y}, {x, y - margin}, {x, y + margin}})
+            inside = inside && c.surfaces[k](input[std::size_t(v) * kW + std::size_t(u)]);
+          if (!inside || !c.surfaces[k](g)) continue;
+          ++all;
+          const std::uint32_t colour = shown.at(x, y);
+          right += colour != kNoMatchColour && std::abs(redOf(colour) - g) <= 8;
+        }
+      }
+      ASSERT_GT(all, 1000) << "surface " << k;
+      EXPECT_GT(double(right) / double(all), 0.9) << "surface " << k;
+    }
+  }
+}
+
 TEST(DepthPicture, LooksLikeAScene) {
   // Its dots: as many as a strip scene plots at the same size, one pixel each in the palette's
   // bright colours, one yield a plot, in no order of rows; then the three guide dots.

@@ -303,8 +303,12 @@ int render(const stereo::RenderOptions& o) {
   // The depth first: a reveal that cannot be made (no memory left) leaves no picture either.
   stereo::Image reveal;
   if (revealPng) {
+    // A depth map's reveal gives back its greys, where the map has them.
+    const stereo::RevealStyle& style =
+        depthFiles.empty() ? stereo::kSceneReveal : stereo::kDepthMapReveal;
     reveal = scaledUp(stereo::revealImage(stereo::matchRepeats(surface.expandColours().data(),
-                                                               surface.width(), surface.height())),
+                                                               surface.width(), surface.height()),
+                                          style),
                       o.width, o.height, o.pixelScale);
   }
   if (!commitSurface(png, surface, o.width, o.height, o.pixelScale)) return fail(png.error());
