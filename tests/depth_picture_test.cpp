@@ -57,8 +57,8 @@ struct ReadBack {
 
   // Of the surface's pixels (where `on` holds, at least `margin` pixels inside it along the row),
   // the share read back within 0.03 periods of their depth. A point of the surface is seen where
-  // the two eyes' copies lie, half its repeat distance to either side, and the reveal puts it on
-  // the left copy.
+  // the two eyes' copies lie, half its repeat distance to either side, and the repeats matched
+  // are read on the left copy.
   double shareReadBack(const std::function<bool(int, int)>& on, int margin) const {
     long right = 0, all = 0;
     const int ry = reveal.windowHeight / 2;
