@@ -41,6 +41,14 @@ png "$dir/a1.png" && png "$dir/a1-depth.png" || failed "--depth wrote no picture
 "$render" --depth="$dir/maps/a.png" --size 2560x1440 --seed 7 --out "$dir/a2.png" ||
   failed "--depth again"
 cmp -s "$dir/a1.png" "$dir/a2.png" || failed "the same map, size and seed drew another picture"
+# At a pixel scale the reveal, scale bar and all, is scaled up as the picture is (it once wrote
+# past its end), for a map as for a scene.
+for what in "--depth $dir/maps/a.png" "--scene 15"; do
+  # shellcheck disable=SC2086
+  "$render" $what --size 1921x1081 --pixel-scale 2 --seed 7 --out "$dir/p2.png" \
+    --reveal "$dir/p2-depth.png" || failed "$what --pixel-scale 2 --reveal"
+  png "$dir/p2.png" && png "$dir/p2-depth.png" || failed "$what --pixel-scale 2 wrote no pictures"
+done
 # A folder, one map a tick in name order: tick 2 draws b.png from seed 8, as tick 1 from 8 does.
 "$render" --depth "$dir/maps" --ticks 2 --size 400x300 --seed 7 --out "$dir/f2.png" ||
   failed "--depth FOLDER --ticks 2"

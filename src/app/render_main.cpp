@@ -76,10 +76,11 @@ bool commitSurface(stereo::PngFile& png, const stereo::FramebufferSurface& surfa
   });
 }
 
-// An image of n x n blocks, black beyond them, at width x height.
+// An image of n x n blocks, black beyond them, at width x height; taller where the image holds
+// more than the drawn picture (a reveal's scale bar below it).
 stereo::Image scaledUp(const stereo::Image& image, int width, int height, int n) {
   if (n <= 1) return image;
-  stereo::Image out(width, height);
+  stereo::Image out(width, std::max(height, image.height * n));
   for (int y = 0; y < image.height * n; ++y)
     for (int x = 0; x < image.width * n; ++x)
       out.at(x, y) = image.at(x / n, y / n);
