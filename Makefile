@@ -70,6 +70,9 @@ gallery: build
 	    --reveal $$f-depth.png || exit 1; \
 	  echo "$$f.png $$f-depth.png"; \
 	done
+	@$(BUILD)/stereosaver-render --depth docs/gallery/shapes-map.png --seed 7 --size 720x405 \
+	  --out docs/gallery/shapes.png --reveal docs/gallery/shapes-depth.png
+	@echo "docs/gallery/shapes.png docs/gallery/shapes-depth.png"
 
 # The speed figures in under a minute, ending in a short table and, under Xvfb, the window's
 # figures; BENCH_ALL=1 runs every benchmark five times instead (bench/run.sh).

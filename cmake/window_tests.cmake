@@ -31,6 +31,14 @@ add_test(NAME window_hidpi
           $<TARGET_FILE:stereosaver-module> $<TARGET_FILE:wlpixels>)
 set_tests_properties(window_hidpi PROPERTIES LABELS window TIMEOUT 90)
 
+# Depth maps of one's own: the saver and the module show the renderer's picture of a map, leave
+# out one that cannot be read with one line, and draw the scenes when none is left.
+add_test(NAME window_depth_maps
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/window/depth_maps.sh $<TARGET_FILE:stereosaver>
+          $<TARGET_FILE:xprobe> $<TARGET_FILE:stereosaver-render>
+          $<TARGET_FILE:stereosaver-module>)
+set_tests_properties(window_depth_maps PROPERTIES LABELS window TIMEOUT 90)
+
 # One picture per monitor: the saver on real servers with several monitors and screens, its
 # pictures compared pixel for pixel with the renderer's.
 foreach(case IN ITEMS monitors_saver monitors_layouts repaint)

@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "app/render/bitmap_font.hpp"
 #include "app/render/depth_reveal.hpp"
+#include "engine/depth_picture.hpp"
 #include "engine/random.hpp"
 #include "engine/tick.hpp"
 #include "test_support.hpp"
@@ -340,7 +342,7 @@ TEST(DepthReveal, TheScaleBarIsLetteredWithTheFixedRangeWhateverThePictureHolds)
   m.height = 405;
   m.period = 120;
   m.distance.assign(std::size_t(720 * 405), 120.0f);
-  const Image img = revealImage(m);
+  Image img = revealImage(m);
   ASSERT_GT(img.height, 405);
   const auto lettered = [&](const std::string& text) {
     // The text's inked cells, as drawText lays them out at scale 2, somewhere in the strip.
@@ -361,6 +363,63 @@ TEST(DepthReveal, TheScaleBarIsLetteredWithTheFixedRangeWhateverThePictureHolds)
   EXPECT_TRUE(lettered("NEAR 0.70"));
   EXPECT_TRUE(lettered("1.90 FAR"));
   EXPECT_FALSE(lettered("NEAR 0.95"));  // the old range around the picture's own depths
+  // A depth map's reveal spans the depths a map can hold, white to black.
+  img = revealImage(m, kDepthMapReveal);
+  EXPECT_TRUE(lettered("NEAR 0.70"));
+  EXPECT_TRUE(lettered("1.00 FAR"));
+  EXPECT_FALSE(lettered("1.90 FAR"));
+}
+
+TEST(DepthReveal, ADepthMapsRevealGivesBackTheMapsGreys) {
+  // Grey g repeats 1 - 0.3 g / 255 periods on; its reveal shows g again, for every grey, and
+  // clamps beyond: nearer than 0.7 white, farther than 1 black.
+  for (int g = 0; g <= 255; ++g) {
+    const float d = float(repeatPeriods(g) * 213.5);
+    ASSERT_EQ(depthColour(d, 213.5, kDepthMapReveal), packRgb(g, g, g)) << g;
+  }
+  EXPECT_EQ(depthColour(0.6f * 100, 100, kDepthMapReveal), packRgb(255, 255, 255));
+  EXPECT_EQ(depthColour(1.3f * 100, 100, kDepthMapReveal), packRgb(0, 0, 0));
+  EXPECT_EQ(depthColour(RepeatMap::kNoMatch, 100, kDepthMapReveal), kNoMatchColour);
+}
+
+TEST(DepthReveal, AtMidpointsPutsEachPointBetweenItsCopiesAndTheNearerOneInFront) {
+  // One row, 400 pixels: repeats read on the left copies, each moved half its repeat right.
+  struct Case {
+    const char* name;
+    std::function<float(int)> left;                // the repeat read at x, or kNoMatch
+    std::vector<std::pair<int, float>> midpoints;  // what pixel x shows then
+  };
+  constexpr float none = RepeatMap::kNoMatch;
+  const Case cases[] = {
+      {"flat: 80 px on from x + 40, nothing before or after",
+       [](int x) { return x < 320 ? 80.0f : none; },
+       {{0, none}, {39, none}, {40, 80}, {359, 80}, {360, none}, {399, none}}},
+      {"a slope fills the pixels between",
+       [](int x) { return float(60 + x / 10.0); },
+       {{100, float(60 + (100 - 30) / 1.05 / 10)}, {200, float(60 + (200 - 30) / 1.05 / 10)}}},
+      {"far then near: both reach 230..239, the near one shows",
+       [](int x) { return x < 200 ? 80.0f : 60.0f; },
+       {{229, 80}, {230, 60}, {239, 60}, {240, 60}}},
+      {"near then far: between them nothing says",
+       [](int x) { return x < 200 ? 60.0f : 80.0f; },
+       {{229, 60}, {230, none}, {239, none}, {240, 80}}},
+      {"no match moves nowhere",
+       [](int x) { return x >= 100 && x < 110 ? none : 80.0f; },
+       {{100, 80}, {139, 80}, {140, none}, {149, none}, {150, 80}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RepeatMap m;
+    m.width = 400;
+    m.height = 1;
+    m.period = 80;
+    for (int x = 0; x < 400; ++x)
+      m.distance.push_back(c.left(x));
+    const RepeatMap moved = atMidpoints(m);
+    ASSERT_EQ(moved.distance.size(), m.distance.size());
+    for (auto [x, want] : c.midpoints)
+      EXPECT_NEAR(moved.at(x, 0), want, 0.01) << "x " << x;
+  }
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/command_line.hpp"
+#include "app/depthmap/depth_map_list.hpp"
 #include "app/module_options.hpp"
 #include "app/standard_streams.hpp"
 #include "shell/printable.hpp"
@@ -72,6 +74,13 @@ int runModule(const stereo::ModuleOptions& options) {
   }
   stereo::PictureOptions pictures;
   pictures.scenes = options.scenes;
+  if (!options.depth.empty()) {
+    // A map that cannot be read is one line, and the others go on; with none, the scenes do.
+    auto maps = std::make_shared<stereo::DepthMapList>(options.depth, [](const std::string& why) {
+      std::fprintf(stderr, "%s: %s\n", "stereosaver-module", stereo::printable(why).c_str());
+    });
+    if (maps->size() > 0) pictures.depthMaps = std::move(maps);
+  }
   pictures.fixedSeed = options.seedGiven ? options.seed : stereo::environmentSeed();
   stereo::x11::ModuleWindow window(*connection, options, pictures);
   window.run();

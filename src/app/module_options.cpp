@@ -13,7 +13,7 @@ namespace stereo {
 const char* const kModuleUsage =
     "usage: stereosaver-module [--root | --window | --window-id ID] [--geometry G]\n"
     "                          [--period-mm MM] [--dpi N] [--pixel-scale N|auto]\n"
-    "                          [--scene LIST] [--seed S] [--fps]\n"
+    "                          [--scene LIST] [--seed S] [--depth PATH] [--fps]\n"
     "       stereosaver-module --help | --version\n"
     "\n"
     "Draws the saver's stereograms into a window it is given, as a screen saver host such as\n"
@@ -50,6 +50,10 @@ const char* const kModuleUsage =
     "                  S + 1000 p + k - 1, as stereosaver-render --seed draws tick k from S;\n"
     "                  0, the default, seeds every tick from the clock (STEREOSAVER_SEED=S\n"
     "                  in the environment does the same)\n"
+    "  --depth PATH    show depth maps of one's own instead of the scenes, one a tick: a\n"
+    "                  PNG (grey or colour, light near, dark far, at most 16384 on a side) or\n"
+    "                  a folder of them in name order; a file that cannot be read is left\n"
+    "                  out with one line on stderr, and with none left the scenes are drawn\n"
     "  --fps           show frames per second and CPU load in the bottom-left corner\n"
     "  --delay N       accepted, as hosts pass it, and ignored: a picture is drawn at its own\n"
     "                  pace, dot by dot, which a delay between frames would change\n"
@@ -72,6 +76,7 @@ constexpr KnownOption kOptions[] = {
     {"--fps"},
     {"--scene", "a list of scene numbers"},
     {"--delay", "a number of microseconds"},
+    {"--depth", "a depth map or a folder of them"},
     {"--install"},
     {"--visual", "a visual"},
     {"--help", {}, true},
@@ -182,6 +187,10 @@ std::string parseModuleOptions(const std::vector<std::string>& args, const char*
       int delay = 0;
       if (!takeNumber(digits, 1'000'000'000, delay) || !digits.empty())
         return "delay " + quoted(use.value) + " is not a whole number of microseconds";
+    } else if (opt == "--depth") {
+      // The settings dialog passes an empty chooser as no argument at all; an empty value
+      // typed by hand is one too.
+      o.depth = use.value;
     } else if (opt == "--scene") {
       if (std::string refusal = parseSceneList(use.value, o.scenes); !refusal.empty())
         return refusal;

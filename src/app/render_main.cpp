@@ -14,12 +14,14 @@
 #include <vector>
 
 #include "app/command_line.hpp"
+#include "app/depthmap/depth_map_file.hpp"
 #include "app/render/contact_sheet.hpp"
 #include "app/render/depth_reveal.hpp"
 #include "app/render/output_path.hpp"
 #include "app/render/png_file.hpp"
 #include "app/render_options.hpp"
 #include "app/standard_streams.hpp"
+#include "engine/depth_picture.hpp"
 #include "engine/tick.hpp"
 #include "shell/pacer.hpp"
 #include "shell/printable.hpp"
@@ -74,10 +76,11 @@ bool commitSurface(stereo::PngFile& png, const stereo::FramebufferSurface& surfa
   });
 }
 
-// An image of n x n blocks, black beyond them, at width x height.
+// An image of n x n blocks, black beyond them, at width x height; taller where the image holds
+// more than the drawn picture (a reveal's scale bar below it).
 stereo::Image scaledUp(const stereo::Image& image, int width, int height, int n) {
   if (n <= 1) return image;
-  stereo::Image out(width, height);
+  stereo::Image out(width, std::max(height, image.height * n));
   for (int y = 0; y < image.height * n; ++y)
     for (int x = 0; x < image.width * n; ++x)
       out.at(x, y) = image.at(x / n, y / n);
@@ -242,6 +245,15 @@ int render(const stereo::RenderOptions& o) {
       return fail(depthPng->error());
     return 0;
   }
+  // Depth maps that are missing, not PNG files or too large are refused before anything is made.
+  std::vector<std::string> depthFiles;
+  if (!o.depth.empty()) {
+    if (const std::string refusal = stereo::listDepthMaps(o.depth, depthFiles); !refusal.empty())
+      return fail(refusal);
+    for (const std::string& file : depthFiles)
+      if (const std::string refusal = stereo::checkDepthMapHeader(file); !refusal.empty())
+        return fail(refusal);
+  }
   stereo::PngFile png(outFile);
   if (!png.ok()) return fail(png.error());
   std::unique_ptr<stereo::PngFile> revealPng;
@@ -263,7 +275,22 @@ int render(const stereo::RenderOptions& o) {
         std::make_unique<FrameWriter>(surface, o.framesDir, o.fps, o.width, o.height, o.pixelScale);
   }
   RenderHost host(o.seed, frames ? &surface : nullptr);
+  std::string mapFile;  // the depth map read last, and its greys
+  stereo::GreyImage map;
   for (long k = 1; k <= o.ticks; ++k) {
+    if (!depthFiles.empty()) {
+      // Tick k draws the k-th map, starting the list over after the last, as the saver does.
+      const std::string& file = depthFiles[std::size_t((k - 1) % long(depthFiles.size()))];
+      if (file != mapFile) {
+        mapFile.clear();
+        if (const std::string refusal = stereo::readDepthMap(file, map); !refusal.empty())
+          return fail(refusal);
+        mapFile = file;
+      }
+      stereo::runDepthTick(*state, surface, host, map);
+      if (frames && !frames->error().empty()) return fail(frames->error());
+      continue;
+    }
     int forced = 0;
     if (!o.scenes.empty())
       forced = o.scenes[std::size_t(std::min<long>(k, long(o.scenes.size())) - 1)];
@@ -277,8 +304,12 @@ int render(const stereo::RenderOptions& o) {
   // The depth first: a reveal that cannot be made (no memory left) leaves no picture either.
   stereo::Image reveal;
   if (revealPng) {
+    // A depth map's reveal gives back its greys, where the map has them.
+    const stereo::RevealStyle& style =
+        depthFiles.empty() ? stereo::kSceneReveal : stereo::kDepthMapReveal;
     reveal = scaledUp(stereo::revealImage(stereo::matchRepeats(surface.expandColours().data(),
-                                                               surface.width(), surface.height())),
+                                                               surface.width(), surface.height()),
+                                          style),
                       o.width, o.height, o.pixelScale);
   }
   if (!commitSurface(png, surface, o.width, o.height, o.pixelScale)) return fail(png.error());

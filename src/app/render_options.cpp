@@ -14,6 +14,7 @@ const char* const kRenderUsage =
     "usage: stereosaver-render --out FILE.png [--scene LIST] [--seed S] [--size WxH]\n"
     "                          [--ticks K] [--twips-per-pixel T] [--frames DIR [--fps F]]\n"
     "                          [--pixel-scale N] [--reveal DEPTH.png]\n"
+    "       stereosaver-render --depth MAP.png --out FILE.png [--seed S] [--size WxH] ...\n"
     "       stereosaver-render --contact-sheet FILE.png [--seed S] [--size WxH]\n"
     "                          [--twips-per-pixel T] [--reveal DEPTH.png]\n"
     "       stereosaver-render --list | --help | --version\n"
@@ -40,8 +41,16 @@ const char* const kRenderUsage =
     "  --fps F              frames per second for --frames, 1..240 (default 30)\n"
     "  --reveal DEPTH.png   also write the depth seen in the last picture: how far to the\n"
     "                       right each pixel's pattern repeats, near light, far dark, no\n"
-    "                       match red; one scale for every picture, 0.7 to 1.9 periods (a\n"
+    "                       match red; one scale for every scene, 0.7 to 1.9 periods (a\n"
     "                       sixth of the width), shown by the scale bar\n"
+    "  --depth PATH         draw a depth map of one's own instead of a scene: PATH is a\n"
+    "                       PNG (8 or 16 bits, grey or colour, whose luminance counts; at\n"
+    "                       most 16384 on a side) or a folder of them, tick k drawing the\n"
+    "                       k-th in name order as the saver does; scaled to WxH keeping\n"
+    "                       its shape, the rest far; grey g (0 black, far, to 255 white,\n"
+    "                       near) repeats 1 - 0.3 g / 255 periods on, and --reveal gives\n"
+    "                       the map's greys back where the map has them (0.7 to 1\n"
+    "                       period, white to black)\n"
     "  --contact-sheet FILE.png\n"
     "                       write every scene, one fresh tick each from seed S at WxH, as\n"
     "                       numbered thumbnails in one picture: nine across, each 320 pixels\n"
@@ -70,6 +79,7 @@ constexpr KnownOption kOptions[] = {
     {"--fps", "a number of frames per second"},
     {"--reveal", "a file name"},
     {"--contact-sheet", "a file name"},
+    {"--depth", "a depth map or a folder of them"},
     {"--list"},
     {"--help", {}, true},
     {"-h", {}, true},
@@ -160,6 +170,9 @@ std::string parseRenderOptions(const std::vector<std::string>& args, RenderOptio
       if (std::string refusal = checkPictureName(value, "reveal file"); !refusal.empty())
         return refusal;
       o.reveal = value;
+    } else if (opt == "--depth") {
+      if (value.empty()) return "depth map file name is empty";
+      o.depth = value;
     } else if (opt == "--contact-sheet") {
       if (std::string refusal = checkPictureName(value, "contact sheet file"); !refusal.empty())
         return refusal;
@@ -178,6 +191,7 @@ std::string parseRenderOptions(const std::vector<std::string>& args, RenderOptio
                         : !o.framesDir.empty() ? "--frames"
                         : fpsGiven             ? "--fps"
                         : o.pixelScale != 1    ? "--pixel-scale"
+                        : !o.depth.empty()     ? "--depth"
                                                : nullptr;
     if (other) return std::string("--contact-sheet draws every scene once; it takes no ") + other;
     if (o.reveal == o.contactSheet) return "--reveal and --contact-sheet name the same file";
@@ -190,6 +204,8 @@ std::string parseRenderOptions(const std::vector<std::string>& args, RenderOptio
            std::to_string(o.ticks) + " of the " + std::to_string(o.scenes.size()) +
            " scenes listed";
   }
+  if (!o.depth.empty() && !o.scenes.empty())
+    return "--depth draws depth maps instead of scenes; it takes no --scene";
   if (o.out.empty()) return "no output file given (--out FILE.png)";
   if (o.reveal == o.out) return "--reveal and --out name the same file";
   if (fpsGiven && o.framesDir.empty()) return "--fps needs --frames DIR";

@@ -24,6 +24,7 @@ struct RenderOptions {
   int fps = 30;
   std::string reveal;        // empty: no depth reveal of the last picture
   std::string contactSheet;  // set: draw the contact sheet of every scene instead
+  std::string depth;         // set: tick k draws depth map k of this file or folder, not a scene
   bool help = false;
   bool version = false;
   bool list = false;

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "app/command_line.hpp"
+#include "app/depthmap/depth_map_list.hpp"
 #include "app/saver_options.hpp"
 #include "app/standard_streams.hpp"
 #include "shell/printable.hpp"
@@ -102,6 +104,13 @@ int runSaver(const stereo::SaverOptions& options) {
 
   stereo::PictureOptions pictures;
   pictures.scenes = options.scenes;
+  if (!options.depth.empty()) {
+    // A map that cannot be read is one line, and the others go on; with none, the scenes do.
+    auto maps = std::make_shared<stereo::DepthMapList>(options.depth, [](const std::string& why) {
+      std::fprintf(stderr, "%s: %s\n", "stereosaver", stereo::printable(why).c_str());
+    });
+    if (maps->size() > 0) pictures.depthMaps = std::move(maps);
+  }
   pictures.fixedSeed = options.seedGiven ? options.seed : stereo::environmentSeed();
   stereo::LayoutOptions layout;
   layout.periodMm = options.periodMm;

@@ -9,7 +9,7 @@ namespace stereo {
 
 const char* const kSaverUsage =
     "usage: stereosaver [--scene LIST] [--period-mm MM] [--dpi N] [--pixel-scale N|auto]\n"
-    "                   [--seed S] [--wallpaper]\n"
+    "                   [--seed S] [--depth PATH] [--wallpaper]\n"
     "       stereosaver --help | --version\n"
     "\n"
     "Covers every monitor with random-dot stereograms, a new one every few seconds, drawn\n"
@@ -38,6 +38,12 @@ const char* const kSaverUsage =
     "                S + 1000 p + k - 1, as stereosaver-render --seed draws tick k from S\n"
     "                (picture 0 is the first monitor's); 0, the default, seeds every tick\n"
     "                from the clock. STEREOSAVER_SEED=S in the environment does the same\n"
+    "  --depth PATH  show depth maps of one's own instead of the scenes, one a tick: PATH\n"
+    "                is a PNG (grey or colour, whose luminance counts, light near and dark\n"
+    "                far, at most 16384 on a side) or a folder of them, taken in name order\n"
+    "                and starting over after the last; each is scaled to the picture,\n"
+    "                keeping its shape, on the far background. A file that cannot be read\n"
+    "                is left out with one line on stderr; with none left, the scenes\n"
     "  --wallpaper   on Wayland, under every window instead of over everything: the same\n"
     "                pictures on every output's background, the cursor left as it is, no\n"
     "                end on input and no one-copy rule; SIGTERM or SIGINT ends it, or the\n"
@@ -56,6 +62,7 @@ constexpr KnownOption kOptions[] = {
     {"--seed", "a seed"},
     {"--pixel-scale", "a pixel scale"},
     {"--wallpaper"},
+    {"--depth", "a depth map or a folder of them"},
     {"--help", {}, true},
     {"-h", {}, true},
     {"--version", {}, true},
@@ -85,6 +92,9 @@ std::string parseSaverOptions(const std::vector<std::string>& args, SaverOptions
     } else if (opt == "--pixel-scale") {
       if (std::string refusal = parsePixelScale(use.value, o.pixelScale); !refusal.empty())
         return refusal;
+    } else if (opt == "--depth") {
+      if (use.value.empty()) return "depth map file name is empty";
+      o.depth = use.value;
     } else if (opt == "--seed") {
       if (std::string refusal = parseSeed(use.value, o.seed); !refusal.empty()) return refusal;
       o.seedGiven = true;

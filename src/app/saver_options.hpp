@@ -15,6 +15,7 @@ struct SaverOptions {
   int pixelScale = 0;       // 0: auto (the desktop's scale, else the monitor's size)
   std::uint32_t seed = 0;   // 0: every tick seeded from the clock
   bool seedGiven = false;
+  std::string depth;       // set: depth maps from this PNG or folder instead of the scenes
   bool wallpaper = false;  // a Wayland wallpaper under every window, not the saver
   bool help = false;
   bool version = false;

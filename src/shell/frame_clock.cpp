@@ -293,9 +293,15 @@ void Picture::tickLoop() {
       // A tick begins with a whole frame.
       frameEnd_ = surface_.charged() + frameCharge_;
       surface_.setChargeLimit(frameEnd_, onFrameBoundary, this);
-      const int forced = scenes.empty() ? 0 : scenes[std::size_t(ticks_ % long(scenes.size()))];
-      ++ticks_;
-      runTick(*state_, surface_, *this, forced);
+      DepthMapSource* const depthMaps = clock_.options().depthMaps.get();
+      if (const auto map = depthMaps ? depthMaps->mapForTick(ticks_) : nullptr) {
+        ++ticks_;
+        runDepthTick(*state_, surface_, *this, *map);
+      } else {
+        const int forced = scenes.empty() ? 0 : scenes[std::size_t(ticks_ % long(scenes.size()))];
+        ++ticks_;
+        runTick(*state_, surface_, *this, forced);
+      }
       inTick_ = false;
       stop();
     }

@@ -26,6 +26,7 @@
 
 #include "engine/host.hpp"
 #include "engine/saver_state.hpp"
+#include "shell/depth_maps.hpp"
 #include "shell/pacer.hpp"
 #include "shell/surface/framebuffer_surface.hpp"
 
@@ -57,6 +58,9 @@ struct PictureOptions {
   // tests to compare a picture with the renderer's).
   std::uint32_t fixedSeed = 0;
   static constexpr std::uint32_t kSeedStride = 1000;
+  // Set: tick k of every picture draws the source's map for k instead of a scene, while it has
+  // one.
+  std::shared_ptr<DepthMapSource> depthMaps;
 };
 
 class FrameClock;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "shell/layout.hpp"
@@ -31,6 +32,7 @@ struct ModuleOptions {
   std::uint32_t windowId = 0;  // foreign only
   bool fps = false;
   std::vector<int> scenes;  // tick k draws element k, starting over after the last; empty: all
+  std::string depth;        // set: depth maps from this PNG or folder instead of the scenes
   LayoutOptions layout;     // 0 and 0: one picture per monitor, each monitor's own size
   std::uint32_t seed = 0;   // 0: every tick seeded from the clock
   bool seedGiven = false;

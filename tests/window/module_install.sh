@@ -66,14 +66,18 @@ xmllint --noout "$xml" || fail "the settings file does not parse"
 name=$(xmllint --xpath 'string(/screensaver/@name)' "$xml")
 [ -n "$name" ] && [ -x "$prefix/bin/$name" ] || fail "the settings file names '$name', not installed"
 # The conventional settings, the root window and the frame rate; the scenes to draw: a text
-# that starts empty, which the dialog passes as no argument at all; the period, dpi and pixel
-# scale as choices, the first of each passing nothing, each other one a value the module takes.
+# that starts empty, which the dialog passes as no argument at all, and so the depth maps; the
+# period, dpi and pixel scale as choices, the first of each passing nothing, each other one a
+# value the module takes.
 args=$(xmllint --xpath '//@arg | //@arg-set' "$xml" | sed -n 's/^ *arg[a-z-]*="\(.*\)"$/\1/p' |
   sort -u | tr '\n' ' ')
-[ "$args" = "--dpi 110 --dpi 140 --dpi 160 --dpi 220 --dpi 96 --fps --period-mm 30 --period-mm 40 --period-mm 50 --period-mm 60 --pixel-scale 1 --pixel-scale 2 --pixel-scale 3 --pixel-scale 4 --root --scene % " ] ||
+[ "$args" = "--depth % --dpi 110 --dpi 140 --dpi 160 --dpi 220 --dpi 96 --fps --period-mm 30 --period-mm 40 --period-mm 50 --period-mm 60 --pixel-scale 1 --pixel-scale 2 --pixel-scale 3 --pixel-scale 4 --root --scene % " ] ||
   fail "the settings file passes: $args"
 [ "$(xmllint --xpath 'count(//string[@arg="--scene %" and not(@default)])' "$xml")" = 1 ] ||
   fail "the scene setting is not a string that starts empty"
+# A depth map or a folder of them: a file chooser that starts empty, which passes nothing.
+[ "$(xmllint --xpath 'count(//file[@arg="--depth %" and not(@default)])' "$xml")" = 1 ] ||
+  fail "the depth setting is not a file chooser that starts empty"
 for id in period dpi pixelscale; do
   [ "$(xmllint --xpath "count(//select[@id='$id']/option[1][not(@arg-set)])" "$xml")" = 1 ] &&
     [ "$(xmllint --xpath "count(//select[@id='$id']/option[not(@arg-set)])" "$xml")" = 1 ] ||

@@ -840,12 +840,12 @@ RepeatMap matchRepeats(const std::uint32_t* pixels, int width, int height, int t
 
 namespace {
 
-constexpr int kNearGrey = 255, kFarGrey = 40;
+constexpr int kNearGrey = 255;
 
-std::uint32_t greyOf(double periods) {
+std::uint32_t greyOf(double periods, const RevealStyle& style) {
   const double t =
-      std::clamp((periods - kNearestShown) / (kFarthestShown - kNearestShown), 0.0, 1.0);
-  const int g = int(std::lround(kNearGrey + t * (kFarGrey - kNearGrey)));
+      std::clamp((periods - style.nearest) / (style.farthest - style.nearest), 0.0, 1.0);
+  const int g = int(std::lround(kNearGrey + t * (style.farGrey - kNearGrey)));
   return packRgb(g, g, g);
 }
 
@@ -855,68 +855,110 @@ std::string label(double v) {
   return text;
 }
 
-const std::string kNearLabel = "NEAR " + label(kNearestShown);
-const std::string kFarLabel = label(kFarthestShown) + " FAR";
+std::string nearLabel(const RevealStyle& style) {
+  return "NEAR " + label(style.nearest);
+}
+std::string farLabel(const RevealStyle& style) {
+  return label(style.farthest) + " FAR";
+}
 const std::string kNoMatchLabel = "NO MATCH";
 constexpr int kMinBar = 60;
 
 // The width of the scale bar's line without its gradient.
-int scaleBarText(int scale) {
+int scaleBarText(int scale, const RevealStyle& style) {
   const int gap = kGlyphAdvance * scale, h = kGlyphHeight * scale;
-  return textWidth(kNearLabel, scale) + textWidth(kFarLabel, scale) +
+  return textWidth(nearLabel(style), scale) + textWidth(farLabel(style), scale) +
          textWidth(kNoMatchLabel, scale) + h + 7 * gap;  // a gap at either end too
 }
 
 // One line: NEAR 0.70 [gradient] 1.90 FAR, then a swatch of the no-match colour and its name.
 // Under the gradient a tick every tenth of a period, and a longer one at the field's period.
-void drawScaleBar(Image& image, int top, int scale) {
+void drawScaleBar(Image& image, int top, int scale, const RevealStyle& style) {
   const int gap = kGlyphAdvance * scale, h = kGlyphHeight * scale;
-  const int fixed = scaleBarText(scale);
+  const int fixed = scaleBarText(scale, style);
   const int bar = std::min(image.width - fixed, image.width / 2);
   const std::uint32_t ink = packRgb(220, 220, 220);
+  const std::string nearText = nearLabel(style), farText = farLabel(style);
   int x = (image.width - fixed - bar) / 2 + gap;
-  drawText(image, x, top, kNearLabel, scale, ink);
-  x += textWidth(kNearLabel, scale) + gap;
-  const double span = kFarthestShown - kNearestShown;
+  drawText(image, x, top, nearText, scale, ink);
+  x += textWidth(nearText, scale) + gap;
+  const double span = style.farthest - style.nearest;
   for (int i = 0; i < bar; ++i)
-    image.fillRect(x + i, top, x + i + 1, top + h, greyOf(kNearestShown + span * i / (bar - 1.0)));
-  for (int tenth = int(std::ceil(kNearestShown * 10 - 1e-9)); tenth <= kFarthestShown * 10 + 1e-9;
+    image.fillRect(x + i, top, x + i + 1, top + h,
+                   greyOf(style.nearest + span * i / (bar - 1.0), style));
+  for (int tenth = int(std::ceil(style.nearest * 10 - 1e-9)); tenth <= style.farthest * 10 + 1e-9;
        ++tenth) {
-    const int at = x + int(std::lround((tenth / 10.0 - kNearestShown) / span * (bar - 1)));
+    const int at = x + int(std::lround((tenth / 10.0 - style.nearest) / span * (bar - 1)));
     const int length = tenth == 10 ? 2 * scale : scale;
     image.fillRect(at, top + h, at + 1, top + h + length, ink);
   }
   x += bar + gap;
-  drawText(image, x, top, kFarLabel, scale, ink);
-  x += textWidth(kFarLabel, scale) + 2 * gap;
+  drawText(image, x, top, farText, scale, ink);
+  x += textWidth(farText, scale) + 2 * gap;
   image.fillRect(x, top, x + h, top + h, kNoMatchColour);
   x += h + gap;
   drawText(image, x, top, kNoMatchLabel, scale, ink);
 }
 
+// Neighbours whose midpoints lie at most this many pixels apart are one surface: the pixels
+// between them take the repeat in between. Farther apart they stand either side of a depth edge.
+constexpr double kMidpointBridge = 2;
+
 }  // namespace
 
-std::uint32_t depthColour(float distance, double period) {
-  return distance == RepeatMap::kNoMatch ? kNoMatchColour : greyOf(distance / period);
+std::uint32_t depthColour(float distance, double period, const RevealStyle& style) {
+  return distance == RepeatMap::kNoMatch ? kNoMatchColour : greyOf(distance / period, style);
 }
 
-Image scaleBarStrip(int width, int largestScale, std::uint32_t background) {
+RepeatMap atMidpoints(const RepeatMap& map) {
+  RepeatMap out = map;
+  std::fill(out.distance.begin(), out.distance.end(), RepeatMap::kNoMatch);
+  for (int y = 0; y < map.height; ++y) {
+    float* row = out.distance.data() + std::size_t(y) * std::size_t(map.width);
+    // The nearer point shows where two reach one pixel.
+    const auto show = [&](long p, float d) {
+      if (p < 0 || p >= map.width) return;
+      float& at = row[p];
+      if (at == RepeatMap::kNoMatch || d < at) at = d;
+    };
+    for (int x = 0; x < map.width; ++x) {
+      const float d0 = map.at(x, y);
+      if (d0 == RepeatMap::kNoMatch) continue;
+      const double m0 = x + d0 / 2.0;
+      show(std::lround(m0), d0);
+      if (x + 1 == map.width) continue;
+      const float d1 = map.at(x + 1, y);
+      if (d1 == RepeatMap::kNoMatch) continue;
+      const double m1 = x + 1 + d1 / 2.0;
+      if (std::abs(m1 - m0) > kMidpointBridge || m1 == m0) continue;
+      const double lo = std::min(m0, m1), hi = std::max(m0, m1);
+      for (long p = long(std::ceil(lo)); p <= long(std::floor(hi)); ++p)
+        show(p, float(d0 + (p - m0) / (m1 - m0) * (d1 - d0)));
+    }
+  }
+  return out;
+}
+
+Image scaleBarStrip(int width, int largestScale, std::uint32_t background,
+                    const RevealStyle& style) {
   for (int scale = std::max(1, largestScale); scale >= 1; --scale) {
-    if (scaleBarText(scale) + kMinBar > width) continue;
+    if (scaleBarText(scale, style) + kMinBar > width) continue;
     Image strip(width, (kGlyphHeight + 4) * scale, background);
-    drawScaleBar(strip, 2 * scale, scale);
+    drawScaleBar(strip, 2 * scale, scale, style);
     return strip;
   }
   return Image(width, 0);
 }
 
-Image revealImage(const RepeatMap& map) {
-  const Image strip =
-      scaleBarStrip(map.width, std::clamp(int(std::lround(map.height / 180.0)), 1, 4));
+Image revealImage(const RepeatMap& map, const RevealStyle& style) {
+  const Image strip = scaleBarStrip(
+      map.width, std::clamp(int(std::lround(map.height / 180.0)), 1, 4), packRgb(0, 0, 0), style);
+  const RepeatMap moved = style.atMidpoints ? atMidpoints(map) : RepeatMap{};
+  const RepeatMap& shown = style.atMidpoints ? moved : map;
   Image image(map.width, map.height + strip.height, packRgb(0, 0, 0));
   for (int y = 0; y < map.height; ++y) {
     for (int x = 0; x < map.width; ++x)
-      image.at(x, y) = depthColour(map.at(x, y), map.period);
+      image.at(x, y) = depthColour(shown.at(x, y), shown.period, style);
   }
   image.paste(strip, 0, map.height);
   return image;
