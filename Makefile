@@ -66,6 +66,7 @@ gallery: build
 # figures; BENCH_ALL=1 runs every benchmark five times instead (bench/run.sh).
 BENCH_ALL ?=
 bench: build
+	@cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	@BUILD=$(BUILD) BENCH_ALL=$(BENCH_ALL) bench/run.sh
 
 # Starts the saver on this display; a key, a click or a flick of the mouse ends it.
