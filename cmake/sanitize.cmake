@@ -80,16 +80,20 @@ set_tests_properties(sanitize_hostile_args sanitize_options_fuzz PROPERTIES
   LABELS sanitize TIMEOUT 300 ENVIRONMENT "${STEREO_SANITIZE_ENV}")
 
 # Every scene in twips as the saver starts and in pixels after scene 43, at each size and seed,
-# one test per case so that ctest -j spreads them. The largest sizes take long under the
-# sanitizers: make test runs them with one seed, make soak (label soak) with the other.
+# one test per case so that ctest -j spreads them (the largest in halves of the scenes). The
+# largest sizes take long under the sanitizers: make test runs them with one seed, make soak
+# (label soak) with the other.
 set(STEREO_MATRIX_CASES
   "tiny 0x0,0x30,30x0,1x1,2x3,41x29,42x30 7,2026 twips,pixels sanitize"
   "640x480 640x480 7,2026 twips,pixels sanitize"
   "1366x768 1366x768 7,2026 twips,pixels sanitize"
   "1920x1080 1920x1080 7,2026 twips,pixels sanitize"
-  "3840x2160 3840x2160 7 twips,pixels sanitize"
-  "7680x4320_twips 7680x4320 7 twips sanitize"
-  "7680x4320_pixels 7680x4320 7 pixels sanitize"
+  "3840x2160_twips 3840x2160 7 twips sanitize"
+  "3840x2160_pixels 3840x2160 7 pixels sanitize"
+  "7680x4320_twips_1 7680x4320 7 twips sanitize 1-45"
+  "7680x4320_twips_2 7680x4320 7 twips sanitize 46-54"
+  "7680x4320_pixels_1 7680x4320 7 pixels sanitize 1-45"
+  "7680x4320_pixels_2 7680x4320 7 pixels sanitize 46-54"
   "3840x2160_seed2 3840x2160 2026 twips,pixels soak"
   "7680x4320_twips_seed2 7680x4320 2026 twips soak"
   "7680x4320_pixels_seed2 7680x4320 2026 pixels soak")
@@ -100,8 +104,14 @@ foreach(entry IN LISTS STEREO_MATRIX_CASES)
   list(GET parts 2 seeds)
   list(GET parts 3 units)
   list(GET parts 4 label)
+  set(scenes "")
+  list(LENGTH parts n)
+  if(n GREATER 5)
+    list(GET parts 5 range)
+    set(scenes --scenes ${range})
+  endif()
   add_test(NAME sanitize_scenes_${name}
-    COMMAND scene_matrix cases --sizes ${sizes} --seeds ${seeds} --units ${units})
+    COMMAND scene_matrix cases --sizes ${sizes} --seeds ${seeds} --units ${units} ${scenes})
   set_tests_properties(sanitize_scenes_${name} PROPERTIES
     LABELS "sanitize;${label}" TIMEOUT 900 ENVIRONMENT "${STEREO_SANITIZE_ENV}")
 endforeach()
