@@ -25,9 +25,13 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-# Every test but the minutes-long ones (label soak) and the desktops' (label desktop).
+# Every test but the minutes-long ones (label soak) and the desktops' (label desktop); two tests a
+# core, of which one keeps it busy and the other mostly waits (CMakeLists.txt, RESOURCE_GROUPS).
 test: test-deps build
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE 'soak|desktop'
+	@echo '{"version": {"major": 1, "minor": 0}, "local": [{"cores": [{"id": "0", "slots": $(JOBS)}]}]}' \
+	  >$(BUILD)/cores.json
+	@cd $(BUILD) && ctest --output-on-failure -j $$((2 * $(JOBS))) --resource-spec-file cores.json \
+	  -LE 'soak|desktop'
 	@missing=$$(tools/install-deps.sh --missing desktops); \
 	  [ -z "$$missing" ] || echo "Desktop tests skipped: make test-desktops installs $$missing and runs them"
 
