@@ -28,8 +28,8 @@ build: configure
 # Every test but the minutes-long ones (label soak) and the desktops' (label desktop); two tests a
 # core, of which one keeps it busy and the other mostly waits (CMakeLists.txt, RESOURCE_GROUPS).
 test: test-deps build
-	@echo '{"version": {"major": 1, "minor": 0}, "local": [{"cores": [{"id": "0", "slots": $(JOBS)}]}]}' \
-	  >$(BUILD)/cores.json
+	@printf '{"version": {"major": 1, "minor": 0}, "local": [{"cores": [{"id": "0", "slots": %d}]}]}\n' \
+	  $$(($(JOBS) > 1 ? $(JOBS) : 2)) >$(BUILD)/cores.json
 	@cd $(BUILD) && ctest --output-on-failure -j $$((2 * $(JOBS))) --resource-spec-file cores.json \
 	  -LE 'soak|desktop'
 	@missing=$$(tools/install-deps.sh --missing desktops); \
