@@ -26,12 +26,12 @@ build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 # Every test but the minutes-long ones (label soak) and the desktops' (label desktop); two tests a
-# core, of which one keeps it busy and the other mostly waits (CMakeLists.txt, RESOURCE_GROUPS).
+# core, of which one keeps it busy and the other mostly waits (CMakeLists.txt, RESOURCE_GROUPS;
+# cores.json has a resource of one per core).
 test: test-deps build
 	@printf '{"version": {"major": 1, "minor": 0}, "local": [{"cores": [{"id": "0", "slots": %d}]}]}\n' \
 	  $$(($(JOBS) > 1 ? $(JOBS) : 2)) >$(BUILD)/cores.json
-	@cd $(BUILD) && ctest --output-on-failure -j $$((2 * $(JOBS))) --resource-spec-file cores.json \
-	  -LE 'soak|desktop'
+	@cd $(BUILD) && ctest --output-on-failure -j $$((2 * $(JOBS))) -LE 'soak|desktop'
 	@missing=$$(tools/install-deps.sh --missing desktops); \
 	  [ -z "$$missing" ] || echo "Desktop tests skipped: make test-desktops installs $$missing and runs them"
 
