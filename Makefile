@@ -29,9 +29,12 @@ build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 # Every test but the minutes-long ones (label soak), the desktops' (label desktop) and the
-# package's (label package).
+# package's (label package); two tests a core, of which one keeps it busy and the other mostly
+# waits (CMakeLists.txt, RESOURCE_GROUPS; cores.json has a resource of one per core).
 test: test-deps build
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE 'soak|desktop|package'
+	@printf '{"version": {"major": 1, "minor": 0}, "local": [{"cores": [{"id": "0", "slots": %d}]}]}\n' \
+	  $$(($(JOBS) > 1 ? $(JOBS) : 2)) >$(BUILD)/cores.json
+	@cd $(BUILD) && ctest --output-on-failure -j $$((2 * $(JOBS))) -LE 'soak|desktop|package'
 	@missing=$$(tools/install-deps.sh --missing desktops); \
 	  [ -z "$$missing" ] || echo "Desktop tests skipped: make test-desktops installs $$missing and runs them"
 
@@ -78,6 +81,7 @@ gallery: build
 # figures; BENCH_ALL=1 runs every benchmark five times instead (bench/run.sh).
 BENCH_ALL ?=
 bench: build
+	@cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	@BUILD=$(BUILD) BENCH_ALL=$(BENCH_ALL) bench/run.sh
 
 # Starts the saver on this display; a key, a click or a flick of the mouse ends it.

@@ -26,7 +26,14 @@ if(NOT STEREO_SANITIZERS_WORK)
   return()
 endif()
 
-# A sanitized copy of each part, over the sanitized copies of the parts it links.
+# A sanitized copy of each part, over the sanitized copies of the parts it links. In the default
+# build they carry line tables only (-g1: a report still names file and line), and the parts that
+# draw no pixels are built at -O1; the surface, the scenes and the renderer, where the tests over
+# them spend their time, keep -O2 (at -O1 the largest scene cases ran a quarter longer). With full
+# debug information at -O2 the copies took 2.2 times the compile time of the plain parts, now 1.6.
+set(STEREO_SANITIZED_FAST_PARTS stereosurface stereoengine stereorender)
+set(STEREO_SANITIZED_PIXEL_OPTIONS $<$<CONFIG:RelWithDebInfo>:-g1>)
+set(STEREO_SANITIZED_OTHER_OPTIONS $<$<CONFIG:RelWithDebInfo>:-O1$<SEMICOLON>-g1>)
 get_property(STEREO_PARTS GLOBAL PROPERTY STEREO_PARTS)
 foreach(part IN LISTS STEREO_PARTS)
   get_target_property(sources ${part} SOURCES)
@@ -38,12 +45,18 @@ foreach(part IN LISTS STEREO_PARTS)
   add_library(${part}_sanitized STATIC ${sources})
   target_include_directories(${part}_sanitized PUBLIC ${root} PRIVATE ${includes})
   target_compile_options(${part}_sanitized PUBLIC ${STEREO_SANITIZE_FLAGS})
+  if(part IN_LIST STEREO_SANITIZED_FAST_PARTS)
+    target_compile_options(${part}_sanitized PRIVATE ${STEREO_SANITIZED_PIXEL_OPTIONS})
+  else()
+    target_compile_options(${part}_sanitized PRIVATE ${STEREO_SANITIZED_OTHER_OPTIONS})
+  endif()
   target_link_options(${part}_sanitized PUBLIC ${STEREO_SANITIZE_FLAGS})
   target_link_libraries(${part}_sanitized PUBLIC ${parts} ${libraries})
 endforeach()
 
 add_executable(scene_matrix tests/sanitize/scene_matrix.cpp)
 target_link_libraries(scene_matrix PRIVATE stereoengine_sanitized)
+target_compile_options(scene_matrix PRIVATE ${STEREO_SANITIZED_PIXEL_OPTIONS})
 
 # The renderer over the sanitized parts, for hostile command lines run as a user runs them.
 add_executable(stereosaver-render-sanitized src/app/render_main.cpp)
@@ -53,6 +66,8 @@ target_link_libraries(stereosaver-render-sanitized PRIVATE stereorender_sanitize
 # The parser alone, fed generated hostile command lines.
 add_executable(options_fuzz tests/sanitize/options_fuzz.cpp)
 target_link_libraries(options_fuzz PRIVATE stereocli_sanitized)
+target_compile_options(stereosaver-render-sanitized PRIVATE ${STEREO_SANITIZED_PIXEL_OPTIONS})
+target_compile_options(options_fuzz PRIVATE ${STEREO_SANITIZED_OTHER_OPTIONS})
 
 set(STEREO_SANITIZE_ENV
   "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:exitcode=1"
@@ -65,16 +80,20 @@ set_tests_properties(sanitize_hostile_args sanitize_options_fuzz PROPERTIES
   LABELS sanitize TIMEOUT 300 ENVIRONMENT "${STEREO_SANITIZE_ENV}")
 
 # Every scene in twips as the saver starts and in pixels after scene 43, at each size and seed,
-# one test per case so that ctest -j spreads them. The largest sizes take long under the
-# sanitizers: make test runs them with one seed, make soak (label soak) with the other.
+# one test per case so that ctest -j spreads them (the largest in halves of the scenes). The
+# largest sizes take long under the sanitizers: make test runs them with one seed, make soak
+# (label soak) with the other.
 set(STEREO_MATRIX_CASES
   "tiny 0x0,0x30,30x0,1x1,2x3,41x29,42x30 7,2026 twips,pixels sanitize"
   "640x480 640x480 7,2026 twips,pixels sanitize"
   "1366x768 1366x768 7,2026 twips,pixels sanitize"
   "1920x1080 1920x1080 7,2026 twips,pixels sanitize"
-  "3840x2160 3840x2160 7 twips,pixels sanitize"
-  "7680x4320_twips 7680x4320 7 twips sanitize"
-  "7680x4320_pixels 7680x4320 7 pixels sanitize"
+  "3840x2160_twips 3840x2160 7 twips sanitize"
+  "3840x2160_pixels 3840x2160 7 pixels sanitize"
+  "7680x4320_twips_1 7680x4320 7 twips sanitize 1-45"
+  "7680x4320_twips_2 7680x4320 7 twips sanitize 46-54"
+  "7680x4320_pixels_1 7680x4320 7 pixels sanitize 1-45"
+  "7680x4320_pixels_2 7680x4320 7 pixels sanitize 46-54"
   "3840x2160_seed2 3840x2160 2026 twips,pixels soak"
   "7680x4320_twips_seed2 7680x4320 2026 twips soak"
   "7680x4320_pixels_seed2 7680x4320 2026 pixels soak")
@@ -85,8 +104,14 @@ foreach(entry IN LISTS STEREO_MATRIX_CASES)
   list(GET parts 2 seeds)
   list(GET parts 3 units)
   list(GET parts 4 label)
+  set(scenes "")
+  list(LENGTH parts n)
+  if(n GREATER 5)
+    list(GET parts 5 range)
+    set(scenes --scenes ${range})
+  endif()
   add_test(NAME sanitize_scenes_${name}
-    COMMAND scene_matrix cases --sizes ${sizes} --seeds ${seeds} --units ${units})
+    COMMAND scene_matrix cases --sizes ${sizes} --seeds ${seeds} --units ${units} ${scenes})
   set_tests_properties(sanitize_scenes_${name} PROPERTIES
     LABELS "sanitize;${label}" TIMEOUT 900 ENVIRONMENT "${STEREO_SANITIZE_ENV}")
 endforeach()
@@ -103,6 +128,7 @@ if(TARGET stereosaver AND TARGET xstress)
   add_executable(stereosaver-sanitized src/app/saver_main.cpp)
   target_link_libraries(stereosaver-sanitized PRIVATE stereox11_sanitized
     stereowayland_sanitized stereocli_sanitized)
+  target_compile_options(stereosaver-sanitized PRIVATE ${STEREO_SANITIZED_OTHER_OPTIONS})
   # Also its pictures on two monitors, one of them switched off and on again.
   foreach(case IN ITEMS stress_resize:window stress_copies:window monitors_saver:window)
     string(REPLACE ":" ";" parts ${case})

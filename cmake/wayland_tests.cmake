@@ -32,11 +32,24 @@ foreach(case IN ITEMS covers ends outputs resize devices idle errors weston save
     COMMAND ${CMAKE_SOURCE_DIR}/tests/wayland/${case}.sh $<TARGET_FILE_DIR:wlprobe>)
   set_tests_properties(wayland_${case} PROPERTIES LABELS window TIMEOUT 60 SKIP_RETURN_CODE 77)
 endforeach()
-# Today's large outputs and output scales: a few seconds at each size here, a minute each in the
-# soak.
-add_test(NAME wayland_large
-  COMMAND ${CMAKE_SOURCE_DIR}/tests/wayland/large.sh $<TARGET_FILE_DIR:wlprobe>)
-set_tests_properties(wayland_large PROPERTIES LABELS window TIMEOUT 240 SKIP_RETURN_CODE 77)
+# Today's large outputs and output scales: a few seconds at each size here, in parts that run side
+# by side (NAME:PARTS[:SWAY MODE]), a minute each in the soak.
+foreach(case IN ITEMS sway_1440:sway:2560x1440 sway_4320:sway:7680x4320 sway_stopped:stop
+                      weston:weston)
+  string(REPLACE ":" ";" parts ${case})
+  list(GET parts 0 name)
+  list(GET parts 1 large_parts)
+  set(env LARGE_PARTS=${large_parts})
+  list(LENGTH parts n)
+  if(n GREATER 2)
+    list(GET parts 2 mode)
+    list(APPEND env LARGE_SWAY=${mode})
+  endif()
+  add_test(NAME wayland_large_${name}
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/wayland/large.sh $<TARGET_FILE_DIR:wlprobe>)
+  set_tests_properties(wayland_large_${name} PROPERTIES LABELS window TIMEOUT 120
+    SKIP_RETURN_CODE 77 ENVIRONMENT "${env}")
+endforeach()
 add_test(NAME wayland_large_soak
   COMMAND ${CMAKE_SOURCE_DIR}/tests/wayland/large.sh $<TARGET_FILE_DIR:wlprobe>)
 set_tests_properties(wayland_large_soak PROPERTIES LABELS "window;soak" TIMEOUT 1200

@@ -1,6 +1,7 @@
 # The window tests: the real saver under its own Xvfb each, driven with xdotool and xprobe.
 add_executable(single_instance_tests tests/window/single_instance_test.cpp)
 target_link_libraries(single_instance_tests PRIVATE stereoshell GTest::gtest GTest::gtest_main)
+target_compile_options(single_instance_tests PRIVATE ${STEREO_TEST_PROGRAM_OPTIONS})
 stereo_add_gtest(single_instance single_instance_tests window)
 
 find_package(X11)

@@ -6,9 +6,11 @@
 # the output's size, pixel for pixel. make soak runs a minute at each of 2560x1440, 3840x2160 and
 # 7680x4320 on both. A compositor stopped for 3 s while a picture draws
 # (it reads nothing; the saver's requests pile up) holds the saver up without ending it, and the
-# picture it shows afterwards is still the renderer's.
+# picture it shows afterwards is still the renderer's. LARGE_PARTS picks among sway, stop and
+# weston (all three by default), so that ctest can run them side by side.
 source "$(dirname "$0")/lib.sh"
 seconds=${LARGE_SECONDS:-8}
+parts=" ${LARGE_PARTS:-sway stop weston} "
 
 # runs_for SECONDS WHAT: the saver has not ended after that long.
 runs_for() {
@@ -44,7 +46,7 @@ shows_tick() {
   return 1
 }
 
-for mode in ${LARGE_SWAY:-2560x1440 7680x4320}; do
+[[ $parts == *" sway "* ]] && for mode in ${LARGE_SWAY:-2560x1440 7680x4320}; do
   w=${mode%x*} h=${mode#*x}
   SWAY_MODE=$mode start_sway
   start_pointer
@@ -61,25 +63,27 @@ for mode in ${LARGE_SWAY:-2560x1440 7680x4320}; do
 done
 
 # sway stopped for 3 s in the middle of a picture's drawing.
-SWAY_MODE=3840x2160 start_sway
-start_pointer
-cursor_set 100 100
-saver_start=$(now_ms)
-start_saver --scene 3
-sleep 0.2
-kill -STOP "$sway_pid"
-sleep 3
-kill -CONT "$sway_pid"
-runs_for 2 "sway stopped for 3 s"
-shows_tick HEADLESS-1 3840 2160 || fail "after the stop: tick $tick is not the renderer's: $(cat "$tmp/same")"
-echo "sway stopped for 3 s while a picture drew: the saver went on; tick $tick is the renderer's: $(cat "$tmp/same")"
-echo "key to exit $(key "$saver_pid") ms"
-expect_exit "$saver_pid" 3 "a key after the stop"
-[ ! -s "$tmp/saver.err" ] || fail "the saver wrote: $(cat "$tmp/saver.err")"
-stop_servers
+if [[ $parts == *" stop "* ]]; then
+  SWAY_MODE=3840x2160 start_sway
+  start_pointer
+  cursor_set 100 100
+  saver_start=$(now_ms)
+  start_saver --scene 3
+  sleep 0.2
+  kill -STOP "$sway_pid"
+  sleep 3
+  kill -CONT "$sway_pid"
+  runs_for 2 "sway stopped for 3 s"
+  shows_tick HEADLESS-1 3840 2160 || fail "after the stop: tick $tick is not the renderer's: $(cat "$tmp/same")"
+  echo "sway stopped for 3 s while a picture drew: the saver went on; tick $tick is the renderer's: $(cat "$tmp/same")"
+  echo "key to exit $(key "$saver_pid") ms"
+  expect_exit "$saver_pid" 3 "a key after the stop"
+  [ ! -s "$tmp/saver.err" ] || fail "the saver wrote: $(cat "$tmp/saver.err")"
+  stop_servers
+fi
 
 # weston, its pixman renderer, at each size: it runs and covers the output.
-for mode in ${LARGE_WESTON:-3840x2160}; do
+[[ $parts == *" weston "* ]] && for mode in ${LARGE_WESTON:-3840x2160}; do
   WESTON_SIZE=$mode start_weston pixman
   spawn "$tmp/bin/stereosaver" --seed 7 --scene 3 >>"$tmp/saver.out" 2>>"$tmp/saver.err"
   saver_pid=$!

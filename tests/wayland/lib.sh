@@ -35,11 +35,12 @@ trap cleanup EXIT
 
 # stop_servers: ends the compositors and X servers started so far, for a test that starts others.
 stop_servers() {
-  local p
-  for p in "${servers[@]}"; do
+  local i p
+  # The last started first: weston's GL renderer, its X server gone first, spun for some 15 s
+  # before it ended.
+  for ((i = ${#servers[@]} - 1; i >= 0; i--)); do
+    p=${servers[i]}
     ours "$p" && kill -TERM "$p" 2>/dev/null
-  done
-  for p in "${servers[@]}"; do
     wait "$p" 2>/dev/null
   done
   servers=()
