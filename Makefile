@@ -78,7 +78,7 @@ gallery: build
 	@echo "docs/gallery/shapes.png docs/gallery/shapes-depth.png"
 
 # The speed figures in under a minute, ending in a short table and, under Xvfb, the window's
-# figures; BENCH_ALL=1 runs every benchmark five times instead (bench/run.sh).
+# figures; BENCH_ALL=1 runs every benchmark five times, and every scene's tick 31 times (bench/run.sh).
 BENCH_ALL ?=
 bench: build
 	@cmake --build $(BUILD) -j $(JOBS) --target benchmarks
