@@ -40,6 +40,14 @@ modules() {
 module_count() {
   pgrep -c -f "^$module( |$)"
 }
+# runs_of EXE: the processes of the module running EXE, however the host names it when it runs
+# it (by a theme's word for it, or by a path of its own).
+runs_of() {
+  local p
+  for p in $(pgrep -f '(^|/)stereosaver-module( |$)'); do
+    [ "$(readlink "/proc/$p/exe")" = "$1" ] && printf '%s ' "$p"
+  done
+}
 
 # watch_start xwatch-ARGS...: xwatch in the background, once it watches; its pid in $watch_pid.
 watch_start() {

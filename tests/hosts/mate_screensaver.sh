@@ -38,12 +38,7 @@ installed=$tmp/prefix/bin/stereosaver-module
   fail "make install left no link to the module in $mate_dir: $(grep mate "$tmp/install.log")"
 chmod -R a+rX "$tmp/prefix"
 # The installed module, however mate names it when it runs it (by the theme's word for it).
-modules() {
-  local p
-  for p in $(pgrep -f '(^|/)stereosaver-module( |$)'); do
-    [ "$(readlink "/proc/$p/exe")" = "$installed" ] && printf '%s ' "$p"
-  done
-}
+modules() { runs_of "$installed"; }
 module_count() { modules | wc -w; }
 # The module's stderr is mate-screensaver's.
 module_errors_none() {

@@ -103,12 +103,7 @@ source "$source_dir/tests/hosts/xscreensaver_lib.sh"
 trap 'cleanup; remove_ours; rm -rf "$work"' EXIT
 render=/usr/bin/stereosaver-render
 # The installed module, however the host names it when it runs it.
-modules() {
-  local p
-  for p in $(pgrep -f '(^|/)stereosaver-module( |$)'); do
-    [ "$(readlink "/proc/$p/exe")" = "$installed_module" ] && printf '%s ' "$p"
-  done
-}
+modules() { runs_of "$installed_module"; }
 module_count() { modules | wc -w; }
 one_module() { [ "$(module_count)" -eq 1 ]; }
 gone() { [ "$(module_count)" -eq 0 ]; }
