@@ -88,18 +88,32 @@ class PaletteCheck {
     }
   }
 
-  // The first pixel that no palette colour explains, or -1.
+  // The first pixel that no palette colour explains, or -1. Each code's colour is judged once,
+  // and the pixels are read as their codes: at 8K, reading every pixel's colour value took nine
+  // tenths of a case under the sanitizers. A pixel whose code escapes holds its value beside it.
   long firstBad(const FramebufferSurface& s) const {
+    const stereo::ColourCodes& codes = s.colourCodes();
+    bool goodCode[256];
+    for (int code = 0; code < 256; ++code)
+      goodCode[code] = code != stereo::ColourCodes::kEscape &&
+                       good(std::uint32_t(codes.colourOf(std::uint8_t(code))));
     for (int y = 0; y < s.height(); ++y) {
+      const std::uint8_t* row = s.codeRow(y);
       for (int x = 0; x < s.width(); ++x) {
-        const int i = key(std::uint32_t(s.pixel(x, y)));
-        if (i < 0 || !good_[i]) return long(y) * s.width() + x;
+        if (goodCode[row[x]]) [[likely]]
+          continue;
+        if (row[x] != stereo::ColourCodes::kEscape || !good(std::uint32_t(s.escapedColour(x, y))))
+          return long(y) * s.width() + x;
       }
     }
     return -1;
   }
 
  private:
+  bool good(std::uint32_t c) const {
+    const int i = key(c);
+    return i >= 0 && good_[i];
+  }
   int key(std::uint32_t c) const {
     if (c >> 24) return -1;
     const int r = level_[c & 255], g = level_[(c >> 8) & 255], b = level_[(c >> 16) & 255];
@@ -279,10 +293,37 @@ void runSoak(const Options& o, const PaletteCheck& palette) {
 
 }  // namespace
 
+// The check must see a pixel of no palette colour, one in the side table and one past it, at
+// the place it lies; otherwise every case would pass unseen.
+bool checkFindsStrayColours(const PaletteCheck& palette) {
+  FramebufferSurface s(300, 3);
+  s.setScaleMode(stereo::ScaleMode::pixels);
+  s.setBackgroundColor(stereo::palette16(0));
+  s.clear();
+  s.plot(1, 1, stereo::palette16(12));
+  if (palette.firstBad(s) != -1) return false;
+  s.plot(7, 2, stereo::rgb(1, 2, 3));
+  if (palette.firstBad(s) != 2 * 300 + 7) return false;
+  // More colours than the side table holds: the last ones are kept beside their code.
+  s.clear();
+  for (int x = 0; x < stereo::ColourCodes::kSideCapacity + 5; ++x)
+    s.plot(float(x), 1, stereo::rgb(1, 2, 3 + x));
+  if (s.codeRow(1)[stereo::ColourCodes::kSideCapacity + 4] != stereo::ColourCodes::kEscape)
+    return false;
+  for (int x = 0; x < stereo::ColourCodes::kSideCapacity + 5; ++x)
+    s.plot(float(x), 1, stereo::palette16(x % 16));
+  s.plot(stereo::ColourCodes::kSideCapacity + 3, 0, stereo::rgb(9, 9, 9));
+  return palette.firstBad(s) == stereo::ColourCodes::kSideCapacity + 3;
+}
+
 int main(int argc, char** argv) {
   const Options o = parse(argc, argv);
   std::signal(SIGALRM, onAlarm);
   const PaletteCheck palette;
+  if (!checkFindsStrayColours(palette)) {
+    std::printf("FAIL: the palette check missed a pixel of another colour\n");
+    return 1;
+  }
   const double t0 = seconds();
   if (o.mode == "cases") {
     runCases(o, palette);
