@@ -22,8 +22,12 @@ desktop-deps:
 package-deps:
 	@tools/install-deps.sh package
 
+# A new build folder gets Ninja, which compiles a part's files while the parts below it are still
+# being built (make waits for them); a folder configured before keeps its own generator.
+GENERATOR = $(if $(wildcard $(BUILD)/CMakeCache.txt),,-G Ninja)
+
 configure: deps
-	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) $(GENERATOR) $(CMAKE_FLAGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -87,7 +91,7 @@ bench: build
 # Starts the saver on this display; a key, a click or a flick of the mouse ends it.
 run:
 	@tools/install-deps.sh run
-	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) $(GENERATOR) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS) --target stereosaver
 	@if [ -z "$${DISPLAY:-}$${WAYLAND_DISPLAY:-}" ]; then \
 	  echo "make run: no display here (neither DISPLAY nor WAYLAND_DISPLAY is set)"; \

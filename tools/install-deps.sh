@@ -4,7 +4,7 @@
 # first, only lists them.
 set -euo pipefail
 
-build=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libx11-dev
+build=(cmake ninja-build g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libx11-dev
   libxext-dev libxrandr-dev libxinerama-dev libxss-dev libx11-xcb-dev libxcb-present-dev
   libwayland-dev wayland-protocols)
 test=(xvfb xdotool x11-apps x11-utils libx11-dev libxfixes-dev libxdamage-dev libxtst-dev libxml2-utils man-db

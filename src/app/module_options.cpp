@@ -64,7 +64,7 @@ const char* const kModuleUsage =
 
 namespace {
 
-constexpr KnownOption kOptions[] = {
+constexpr KnownOption kModuleOptions[] = {
     {"--root"},
     {"--window"},
     {"--window-id", "a window id"},
@@ -142,7 +142,7 @@ std::string parseModuleOptions(const std::vector<std::string>& args, const char*
                                ModuleOptions& o) {
   std::vector<OptionUse> uses;
   // The X conventions write options with one dash; both are taken.
-  if (std::string refusal = readOptions(args, kOptions, true, uses); !refusal.empty())
+  if (std::string refusal = readOptions(args, kModuleOptions, true, uses); !refusal.empty())
     return refusal;
   // The last of --root and --window: 0 neither, 1 root, 2 a window of its own.
   int place = 0;

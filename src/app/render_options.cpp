@@ -67,7 +67,7 @@ const char* const kRenderUsage =
 
 namespace {
 
-constexpr KnownOption kOptions[] = {
+constexpr KnownOption kRenderOptions[] = {
     {"--scene", "a list of scene numbers"},
     {"--seed", "a seed"},
     {"--size", "a size, WxH"},
@@ -112,7 +112,7 @@ bool parseNumber(std::string_view text, T& value) {
 
 std::string parseRenderOptions(const std::vector<std::string>& args, RenderOptions& o) {
   std::vector<OptionUse> uses;
-  if (std::string refusal = readOptions(args, kOptions, false, uses); !refusal.empty())
+  if (std::string refusal = readOptions(args, kRenderOptions, false, uses); !refusal.empty())
     return refusal;
   bool fpsGiven = false, ticksGiven = false;
   std::string_view besidesList;  // an option given with --list, which takes none

@@ -55,7 +55,7 @@ const char* const kSaverUsage =
 
 namespace {
 
-constexpr KnownOption kOptions[] = {
+constexpr KnownOption kSaverOptions[] = {
     {"--scene", "a list of scene numbers"},
     {"--period-mm", "a number of millimetres"},
     {"--dpi", "a number of dots per inch"},
@@ -71,7 +71,7 @@ constexpr KnownOption kOptions[] = {
 
 std::string parseSaverOptions(const std::vector<std::string>& args, SaverOptions& o) {
   std::vector<OptionUse> uses;
-  if (std::string refusal = readOptions(args, kOptions, false, uses); !refusal.empty())
+  if (std::string refusal = readOptions(args, kSaverOptions, false, uses); !refusal.empty())
     return refusal;
   for (const OptionUse& use : uses) {
     const std::string_view opt = use.option->name;
