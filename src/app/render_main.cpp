@@ -189,7 +189,7 @@ int main(int argc, char** argv) {
   if (o.list) {
     std::string list;
     for (int n = 1; n <= stereo::kSceneCount; ++n) {
-      char number[8];
+      char number[16];  // room for any int: the compiler checks the format against it
       std::snprintf(number, sizeof number, "%2d  ", n);
       list += number;
       list += stereo::sceneEntry(n).description;

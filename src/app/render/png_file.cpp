@@ -67,6 +67,29 @@ void flushData(png_structp png) {
 
 void onPngWarning(png_structp, png_const_charp) {}
 
+// The picture through libpng; false when libpng gave up and jumped back here. Only this function
+// calls setjmp, so that no object with a destructor lives across it, and none of its locals
+// changes after it (they would be clobbered by the jump).
+bool encodeRows(png_structp png, png_infop info, PngOutput* output, int width, int height,
+                const PngFile::RowSource& rows, std::uint32_t* colours, png_byte* row) {
+  if (setjmp(png_jmpbuf(png)) != 0) return false;
+  png_set_write_fn(png, output, writeData, flushData);
+  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < height; ++y) {
+    rows(y, colours);
+    for (int x = 0; x < width; ++x) {
+      row[std::size_t(x) * 3 + 0] = png_byte(colours[x] & 0xff);
+      row[std::size_t(x) * 3 + 1] = png_byte((colours[x] >> 8) & 0xff);
+      row[std::size_t(x) * 3 + 2] = png_byte((colours[x] >> 16) & 0xff);
+    }
+    png_write_row(png, row);
+  }
+  png_write_end(png, info);
+  return true;
+}
+
 void onSignal(int signal) {
   for (int k = 0; k < kSlots; ++k)
     if (used[k]) unlink(temps[k]);
@@ -141,25 +164,9 @@ bool PngFile::commit(int width, int height, const RowSource& rows) {
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   std::vector<std::uint32_t> colours(static_cast<std::size_t>(width));
   std::vector<png_byte> row(std::size_t(width) * 3);
-  volatile bool written = false;  // read after a longjmp from libpng
-  if (png && info && setjmp(png_jmpbuf(png)) == 0) {
-    png_set_write_fn(png, &output, writeData, flushData);
-    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < height; ++y) {
-      rows(y, colours.data());
-      const std::uint32_t* src = colours.data();
-      for (int x = 0; x < width; ++x) {
-        row[std::size_t(x) * 3 + 0] = png_byte(src[x] & 0xff);
-        row[std::size_t(x) * 3 + 1] = png_byte((src[x] >> 8) & 0xff);
-        row[std::size_t(x) * 3 + 2] = png_byte((src[x] >> 16) & 0xff);
-      }
-      png_write_row(png, row.data());
-    }
-    png_write_end(png, info);
-    written = true;
-  }
+  const bool written =
+      png && info &&
+      encodeRows(png, info, &output, width, height, rows, colours.data(), row.data());
   png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
   int error = output.error;
   if (written && (std::fflush(out) != 0 || fsync(fileno(out)) != 0)) error = errno;
