@@ -28,15 +28,16 @@ endif()
 
 # A sanitized copy of each part, over the sanitized copies of the parts it links. In the default
 # build they carry line tables only (-g1: a report still names file and line), and the parts that
-# draw no pixels are built at -O1; the surface and the scenes, where the tests over them spend
+# draw no pixels are built at -Og, which compiles the X11 and Wayland parts in 30 % less time than
+# -O1 and runs their tests as fast; the surface and the scenes, where the tests over them spend
 # their time, keep -O2 (at -O1 the largest scene cases ran a quarter longer). With full debug
 # information at -O2 the copies took 2.2 times the compile time of the plain parts, then 1.6. The
-# renderer's own part (files, contact sheets, the depth reveal) is at -O1 too: only the hostile
+# renderer's own part (files, contact sheets, the depth reveal) is at -Og too: only the hostile
 # command lines run it sanitized, on pictures of a few pixels, and its depth reveal took 11.9 s to
 # compile at -O2, 7.6 s at -O1.
 set(STEREO_SANITIZED_FAST_PARTS stereosurface stereoengine)
 set(STEREO_SANITIZED_PIXEL_OPTIONS $<$<CONFIG:RelWithDebInfo>:-g1>)
-set(STEREO_SANITIZED_OTHER_OPTIONS $<$<CONFIG:RelWithDebInfo>:-O1$<SEMICOLON>-g1>)
+set(STEREO_SANITIZED_OTHER_OPTIONS $<$<CONFIG:RelWithDebInfo>:-Og$<SEMICOLON>-g1>)
 get_property(STEREO_PARTS GLOBAL PROPERTY STEREO_PARTS)
 foreach(part IN LISTS STEREO_PARTS)
   get_target_property(sources ${part} SOURCES)
