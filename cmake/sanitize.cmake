@@ -28,8 +28,8 @@ endif()
 
 # A sanitized copy of each part, over the sanitized copies of the parts it links. In the default
 # build they carry line tables only (-g1: a report still names file and line), and the parts that
-# draw no pixels are built at -Og, which compiles the X11 and Wayland parts in 30 % less time than
-# -O1 and runs their tests as fast; the surface and the scenes, where the tests over them spend
+# draw no pixels are built at -Og, which compiled the Wayland part in 2.8 s where -O1 took 4.5 s,
+# and runs their tests about as fast; the surface and the scenes, where the tests over them spend
 # their time, keep -O2 (at -O1 the largest scene cases ran a quarter longer). With full debug
 # information at -O2 the copies took 2.2 times the compile time of the plain parts, then 1.6. The
 # renderer's own part (files, contact sheets, the depth reveal) is at -Og too: only the hostile
