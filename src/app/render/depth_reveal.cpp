@@ -308,15 +308,16 @@ struct Seen {
   int dx, dy, k;
 };
 
-// Copies the pairs with a shift in [kLow, kHigh] to out, in their order, and returns the end.
-// Every pair is written and only those in range kept: which ones are is too irregular for the
-// processor to guess a branch right.
-Seen* inRange(const Seen* first, const Seen* last, int kLow, int kHigh, Seen* out) {
+// Copies the pairs with a shift in [kLow, kHigh] that keep(pair) keeps to out, in their order,
+// and returns the end. Every pair is written and only those kept counted: which ones are is too
+// irregular for the processor to guess a branch right.
+template <typename Keep>
+Seen* inRange(const Seen* first, const Seen* last, int kLow, int kHigh, Seen* out, Keep&& keep) {
   if (kHigh < kLow) return out;
   const auto span = std::uint64_t(std::int64_t(kHigh) - kLow);
   for (const Seen* p = first; p != last; ++p) {
     *out = *p;
-    out += std::uint64_t(std::int64_t(p->k) - kLow) <= span;
+    out += (std::uint64_t(std::int64_t(p->k) - kLow) <= span) & keep(*p);
   }
   return out;
 }
@@ -555,17 +556,16 @@ class Window {
     };
     // Shifts that hold at least half as many of the group's pairs as its fullest: on a flat
     // stretch the repeat's own, without the strays beside it; across a drift, all of them.
-    const int* counts = count_.data() + chosen;
     int fullest = 0;  // shifts without pairs count none
     eachHeld(chosen, [&](int k) {
       if (k >= chosen + width_) return false;
       fullest = std::max(fullest, count_[std::size_t(k)]);
       return true;
     });
-    const Span group = within(pairs(chosen, chosen + width_ - 1), chosen, chosen + width_ - 1);
-    Fit fit = planeThrough<false>(group.first, group.last, tilts_, [&](const Seen& p) {
-      return 2 * counts[p.k - chosen] >= fullest;
-    });
+    const Span group =
+        within(pairs(chosen, chosen + width_ - 1), chosen, chosen + width_ - 1,
+               [&](const Seen& p) { return 2 * count_[std::size_t(p.k)] >= fullest; });
+    Fit fit = planeThrough<false>(group.first, group.last, tilts_, [](const Seen&) { return 1; });
     for (const double reach : {firstReach(), 1.0}) {
       const Fit last = fit;
       // No pair outside the plane's range over the window, widened by the reach, can be near it.
@@ -590,10 +590,14 @@ class Window {
   }
 
   // The pairs of a span with shifts from kLow to kHigh, for one fit.
-  Span within(Span span, int kLow, int kHigh) const {
+  template <typename Keep>
+  Span within(Span span, int kLow, int kHigh, Keep&& keep) const {
     if (within_.size() < std::size_t(span.last - span.first))
       within_.resize(std::size_t(span.last - span.first));
-    return {within_.data(), inRange(span.first, span.last, kLow, kHigh, within_.data())};
+    return {within_.data(), inRange(span.first, span.last, kLow, kHigh, within_.data(), keep)};
+  }
+  Span within(Span span, int kLow, int kHigh) const {
+    return within(span, kLow, kHigh, [](const Seen&) { return true; });
   }
 
   double firstReach() const { return std::max(2.0, width_ / 4.0); }
