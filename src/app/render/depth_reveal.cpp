@@ -322,6 +322,33 @@ Seen* inRange(const Seen* first, const Seen* last, int kLow, int kHigh, Seen* ou
   return out;
 }
 
+// The sums over pairs that give their plane: of the weights, and of them times dx, dy, k and
+// their products; and how many pairs.
+template <typename Sum>
+struct PlaneSums {
+  Sum n = 0, sx = 0, sy = 0, sk = 0, sxx = 0, syy = 0, sxy = 0, sxk = 0, syk = 0;
+  int pairs = 0;
+};
+
+template <typename Sum>
+Fit planeOf(const PlaneSums<Sum>& s, bool tilts) {
+  Fit f;
+  f.pairs = s.pairs;
+  if (s.n == 0) return f;
+  const double count = double(s.n);
+  const double mx = double(s.sx) / count, my = double(s.sy) / count, mk = double(s.sk) / count;
+  const double vxx = double(s.sxx) / count - mx * mx, vyy = double(s.syy) / count - my * my;
+  const double vxy = double(s.sxy) / count - mx * my;
+  const double vxk = double(s.sxk) / count - mx * mk, vyk = double(s.syk) / count - my * mk;
+  const double det = vxx * vyy - vxy * vxy;
+  if (tilts && s.pairs >= kMinTiltPairs && det > 1e-6 * (vxx + vyy) * (vxx + vyy) + 1e-9) {
+    f.b = std::clamp((vxk * vyy - vyk * vxy) / det, -kMaxTiltX, kMaxTiltX);
+    f.c = std::clamp((vyk * vxx - vxk * vxy) / det, -kMaxTiltY, kMaxTiltY);
+  }
+  f.a = mk - f.b * mx - f.c * my;
+  return f;
+}
+
 // The pairs count each as much as weight(pair) says; unless Weighted, weight says only whether
 // a pair counts, and the sums are kept in whole numbers. The weighted sums are added in the
 // pairs' order and each term as written: reordering them would round differently.
@@ -357,21 +384,7 @@ Fit planeThrough(const Seen* first, const Seen* last, bool tilts, Weight&& weigh
       syk += dy * k;
     }
   }
-  Fit f;
-  f.pairs = pairs;
-  if (n == 0) return f;
-  const double count = double(n);
-  const double mx = double(sx) / count, my = double(sy) / count, mk = double(sk) / count;
-  const double vxx = double(sxx) / count - mx * mx, vyy = double(syy) / count - my * my;
-  const double vxy = double(sxy) / count - mx * my;
-  const double vxk = double(sxk) / count - mx * mk, vyk = double(syk) / count - my * mk;
-  const double det = vxx * vyy - vxy * vxy;
-  if (tilts && pairs >= kMinTiltPairs && det > 1e-6 * (vxx + vyy) * (vxx + vyy) + 1e-9) {
-    f.b = std::clamp((vxk * vyy - vyk * vxy) / det, -kMaxTiltX, kMaxTiltX);
-    f.c = std::clamp((vyk * vxx - vxk * vxy) / det, -kMaxTiltY, kMaxTiltY);
-  }
-  f.a = mk - f.b * mx - f.c * my;
-  return f;
+  return planeOf(PlaneSums<Sum>{n, sx, sy, sk, sxx, syy, sxy, sxk, syk, pairs}, tilts);
 }
 
 // Scores the pairs of one window as it slides along a row. Dots do not all land exactly one
@@ -389,10 +402,12 @@ class Window {
         ry_(ry),
         group_(std::size_t(shifts), 0),
         count_(std::size_t(shifts), 0),
+        moments_(std::size_t(shifts)),
         held_((std::size_t(shifts) + 63) / 64, 0),
         reach_(int(std::ceil(2 * (kMaxTiltX * rx + kMaxTiltY * ry) + firstReach()) + 1)) {}
 
-  void add(int k, int sign) {
+  void add(const Pair& p, int sign) {
+    const int k = p.k;
     // Pair k counts in the groups that start at k - width_ + 1 .. k; four at a time, which the
     // compiler turns into one vector addition.
     int* g = group_.data() + std::max(0, k - width_ + 1);
@@ -407,6 +422,13 @@ class Window {
       *g += sign;
     int& n = count_[std::size_t(k)];
     n += sign;
+    Moments& m = moments_[std::size_t(k)];
+    const std::int64_t x = p.x, y = p.y;
+    m.x += sign * x;
+    m.y += sign * y;
+    m.xx += sign * x * x;
+    m.yy += sign * y * y;
+    m.xy += sign * x * y;
     std::uint64_t& word = held_[std::size_t(k) / 64];
     const std::uint64_t bit = std::uint64_t(1) << (k % 64);
     word = n > 0 ? word | bit : word & ~bit;
@@ -562,10 +584,29 @@ class Window {
       fullest = std::max(fullest, count_[std::size_t(k)]);
       return true;
     });
-    const Span group =
-        within(pairs(chosen, chosen + width_ - 1), chosen, chosen + width_ - 1,
-               [&](const Seen& p) { return 2 * count_[std::size_t(p.k)] >= fullest; });
-    Fit fit = planeThrough<false>(group.first, group.last, tilts_, [](const Seen&) { return 1; });
+    // The sums over those pairs, seen from the centre, from each shift's: whole numbers, the
+    // same however they are added up.
+    PlaneSums<std::int64_t> group;
+    const std::int64_t cx = all.cx, cy = all.cy;
+    eachHeld(chosen, [&](int k) {
+      if (k >= chosen + width_) return false;
+      const int count = count_[std::size_t(k)];
+      if (2 * count < fullest) return true;
+      const Moments& m = moments_[std::size_t(k)];
+      const std::int64_t n = count, sx = m.x - n * cx, sy = m.y - n * cy;
+      group.n += n;
+      group.pairs += count;
+      group.sx += sx;
+      group.sy += sy;
+      group.sk += n * k;
+      group.sxx += m.xx - 2 * cx * m.x + n * cx * cx;
+      group.syy += m.yy - 2 * cy * m.y + n * cy * cy;
+      group.sxy += m.xy - cx * m.y - cy * m.x + n * cx * cy;
+      group.sxk += k * sx;
+      group.syk += k * sy;
+      return true;
+    });
+    Fit fit = planeOf(group, tilts_);
     for (const double reach : {firstReach(), 1.0}) {
       const Fit last = fit;
       // No pair outside the plane's range over the window, widened by the reach, can be near it.
@@ -607,6 +648,12 @@ class Window {
   int rx_, ry_;
   std::vector<int> group_;  // pairs in the group that starts at each shift
   std::vector<int> count_;  // pairs at each shift
+  // Of the pairs at each shift, the sums of their columns and rows and of the products of two,
+  // so that the plane through a group's pairs needs no pass over them.
+  struct Moments {
+    std::int64_t x = 0, y = 0, xx = 0, yy = 0, xy = 0;
+  };
+  std::vector<Moments> moments_;
   // A bit for each shift that holds a pair, so that best visits those alone, in order.
   std::vector<std::uint64_t> held_;
   // The farthest a plane through a group's pairs reaches beyond the group over the window, and
@@ -650,16 +697,16 @@ void sweep(const std::vector<Pair>& pairs, int width, int r, WindowOf&& windowOf
   bool changed = true;
   for (int x = 0; x < width; ++x) {
     for (; in < pairs.size() && pairs[in].x <= x + r; ++in, changed = true)
-      windowOf(pairs[in]).add(pairs[in].k, 1);
+      windowOf(pairs[in]).add(pairs[in], 1);
     for (; out < in && pairs[out].x < x - r; ++out, changed = true)
-      windowOf(pairs[out]).add(pairs[out].k, -1);
+      windowOf(pairs[out]).add(pairs[out], -1);
     if (out != in) {
       each(x, pairs.data() + out, pairs.data() + in, changed);
       changed = false;
     }
   }
   for (; out < in; ++out)
-    windowOf(pairs[out]).add(pairs[out].k, -1);  // leaves the windows empty for the next row
+    windowOf(pairs[out]).add(pairs[out], -1);  // leaves the windows empty for the next row
 }
 
 // A window's best shift as it slides: recomputed when its pairs change, and otherwise the same
