@@ -308,16 +308,15 @@ struct Seen {
   int dx, dy, k;
 };
 
-// Copies the pairs with a shift in [kLow, kHigh] that keep(pair) keeps to out, in their order,
-// and returns the end. Every pair is written and only those kept counted: which ones are is too
-// irregular for the processor to guess a branch right.
-template <typename Keep>
-Seen* inRange(const Seen* first, const Seen* last, int kLow, int kHigh, Seen* out, Keep&& keep) {
+// Copies the pairs with a shift in [kLow, kHigh] to out, in their order, and returns the end.
+// Every pair is written and only those in range kept: which ones are is too irregular for the
+// processor to guess a branch right.
+Seen* inRange(const Seen* first, const Seen* last, int kLow, int kHigh, Seen* out) {
   if (kHigh < kLow) return out;
   const auto span = std::uint64_t(std::int64_t(kHigh) - kLow);
   for (const Seen* p = first; p != last; ++p) {
     *out = *p;
-    out += (std::uint64_t(std::int64_t(p->k) - kLow) <= span) & keep(*p);
+    out += std::uint64_t(std::int64_t(p->k) - kLow) <= span;
   }
   return out;
 }
@@ -631,14 +630,10 @@ class Window {
   }
 
   // The pairs of a span with shifts from kLow to kHigh, for one fit.
-  template <typename Keep>
-  Span within(Span span, int kLow, int kHigh, Keep&& keep) const {
+  Span within(Span span, int kLow, int kHigh) const {
     if (within_.size() < std::size_t(span.last - span.first))
       within_.resize(std::size_t(span.last - span.first));
-    return {within_.data(), inRange(span.first, span.last, kLow, kHigh, within_.data(), keep)};
-  }
-  Span within(Span span, int kLow, int kHigh) const {
-    return within(span, kLow, kHigh, [](const Seen&) { return true; });
+    return {within_.data(), inRange(span.first, span.last, kLow, kHigh, within_.data())};
   }
 
   double firstReach() const { return std::max(2.0, width_ / 4.0); }
