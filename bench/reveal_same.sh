@@ -64,6 +64,8 @@ compare() {
 export -f compare
 export ref new dir
 
+# Each run numbered, for its files' names; the child shell reads its line.
+# shellcheck disable=SC2016
 printf '%s\n' "${runs[@]}" | awk '{print NR "\t" $0}' |
   xargs -P "$jobs" -d '\n' -n 1 bash -c 'IFS=$'"'"'\t'"'"' read -r n args <<<"$1"; compare "$n" "$args"' _ \
     >"$dir/results"
