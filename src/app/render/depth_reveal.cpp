@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <barrier>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -302,22 +303,60 @@ struct Fit {
   double at(int dx, int dy) const { return a + b * dx + c * dy; }
 };
 
-// A pair seen from the window's centre, with the score of the group starting at its shift.
+// A pair seen from the window's centre.
 struct Seen {
-  int dx, dy, k, group;
+  int dx, dy, k;
 };
 
-// Only pairs with a shift in [kLow, kHigh] that take accepts count.
-// Only pairs with a shift in [kLow, kHigh] count, each as much as weight(pair) says; unless
-// Weighted, weight says only whether a pair counts, and the sums are kept in whole numbers.
+// Copies the pairs with a shift in [kLow, kHigh] to out, in their order, and returns the end.
+// Every pair is written and only those in range kept: which ones are is too irregular for the
+// processor to guess a branch right.
+Seen* inRange(const Seen* first, const Seen* last, int kLow, int kHigh, Seen* out) {
+  if (kHigh < kLow) return out;
+  const auto span = std::uint64_t(std::int64_t(kHigh) - kLow);
+  for (const Seen* p = first; p != last; ++p) {
+    *out = *p;
+    out += std::uint64_t(std::int64_t(p->k) - kLow) <= span;
+  }
+  return out;
+}
+
+// The sums over pairs that give their plane: of the weights, and of them times dx, dy, k and
+// their products; and how many pairs.
+template <typename Sum>
+struct PlaneSums {
+  Sum n = 0, sx = 0, sy = 0, sk = 0, sxx = 0, syy = 0, sxy = 0, sxk = 0, syk = 0;
+  int pairs = 0;
+};
+
+template <typename Sum>
+Fit planeOf(const PlaneSums<Sum>& s, bool tilts) {
+  Fit f;
+  f.pairs = s.pairs;
+  if (s.n == 0) return f;
+  const double count = double(s.n);
+  const double mx = double(s.sx) / count, my = double(s.sy) / count, mk = double(s.sk) / count;
+  const double vxx = double(s.sxx) / count - mx * mx, vyy = double(s.syy) / count - my * my;
+  const double vxy = double(s.sxy) / count - mx * my;
+  const double vxk = double(s.sxk) / count - mx * mk, vyk = double(s.syk) / count - my * mk;
+  const double det = vxx * vyy - vxy * vxy;
+  if (tilts && s.pairs >= kMinTiltPairs && det > 1e-6 * (vxx + vyy) * (vxx + vyy) + 1e-9) {
+    f.b = std::clamp((vxk * vyy - vyk * vxy) / det, -kMaxTiltX, kMaxTiltX);
+    f.c = std::clamp((vyk * vxx - vxk * vxy) / det, -kMaxTiltY, kMaxTiltY);
+  }
+  f.a = mk - f.b * mx - f.c * my;
+  return f;
+}
+
+// The pairs count each as much as weight(pair) says; unless Weighted, weight says only whether
+// a pair counts, and the sums are kept in whole numbers. The weighted sums are added in the
+// pairs' order and each term as written: reordering them would round differently.
 template <bool Weighted, typename Weight>
-Fit planeThrough(const Seen* first, const Seen* last, int kLow, int kHigh, bool tilts,
-                 Weight&& weight) {
+Fit planeThrough(const Seen* first, const Seen* last, bool tilts, Weight&& weight) {
   using Sum = std::conditional_t<Weighted, double, std::int64_t>;
   Sum n = 0, sx = 0, sy = 0, sk = 0, sxx = 0, syy = 0, sxy = 0, sxk = 0, syk = 0;
   int pairs = 0;
   for (const Seen* p = first; p != last; ++p) {
-    if (p->k < kLow || p->k > kHigh) continue;
     const Sum w = weight(*p);
     if (w <= 0) continue;
     const Sum dx = p->dx, dy = p->dy, k = p->k;
@@ -344,21 +383,7 @@ Fit planeThrough(const Seen* first, const Seen* last, int kLow, int kHigh, bool 
       syk += dy * k;
     }
   }
-  Fit f;
-  f.pairs = pairs;
-  if (n == 0) return f;
-  const double count = double(n);
-  const double mx = double(sx) / count, my = double(sy) / count, mk = double(sk) / count;
-  const double vxx = double(sxx) / count - mx * mx, vyy = double(syy) / count - my * my;
-  const double vxy = double(sxy) / count - mx * my;
-  const double vxk = double(sxk) / count - mx * mk, vyk = double(syk) / count - my * mk;
-  const double det = vxx * vyy - vxy * vxy;
-  if (tilts && pairs >= kMinTiltPairs && det > 1e-6 * (vxx + vyy) * (vxx + vyy) + 1e-9) {
-    f.b = std::clamp((vxk * vyy - vyk * vxy) / det, -kMaxTiltX, kMaxTiltX);
-    f.c = std::clamp((vyk * vxx - vxk * vxy) / det, -kMaxTiltY, kMaxTiltY);
-  }
-  f.a = mk - f.b * mx - f.c * my;
-  return f;
+  return planeOf(PlaneSums<Sum>{n, sx, sy, sk, sxx, syy, sxy, sxk, syk, pairs}, tilts);
 }
 
 // Scores the pairs of one window as it slides along a row. Dots do not all land exactly one
@@ -375,13 +400,37 @@ class Window {
         rx_(rx),
         ry_(ry),
         group_(std::size_t(shifts), 0),
-        reach_(int(std::ceil(2 * (kMaxTiltX * rx + kMaxTiltY * ry) + firstReach()) + 1)),
-        counts_(3 * std::size_t(group), 0) {}
+        count_(std::size_t(shifts), 0),
+        moments_(std::size_t(shifts)),
+        held_((std::size_t(shifts) + 63) / 64, 0),
+        reach_(int(std::ceil(2 * (kMaxTiltX * rx + kMaxTiltY * ry) + firstReach()) + 1)) {}
 
-  void add(int k, int sign) {
-    // Pair k counts in the groups that start at k - width_ + 1 .. k.
-    for (int g = std::max(0, k - width_ + 1); g <= k; ++g)
-      group_[std::size_t(g)] += sign;
+  void add(const Pair& p, int sign) {
+    const int k = p.k;
+    // Pair k counts in the groups that start at k - width_ + 1 .. k; four at a time, which the
+    // compiler turns into one vector addition.
+    int* g = group_.data() + std::max(0, k - width_ + 1);
+    int* const end = group_.data() + k + 1;
+    for (; end - g >= 4; g += 4) {
+      g[0] += sign;
+      g[1] += sign;
+      g[2] += sign;
+      g[3] += sign;
+    }
+    for (; g != end; ++g)
+      *g += sign;
+    int& n = count_[std::size_t(k)];
+    n += sign;
+    Moments& m = moments_[std::size_t(k)];
+    const std::int64_t x = p.x, y = p.y;
+    m.x += sign * x;
+    m.y += sign * y;
+    m.xx += sign * x * x;
+    m.yy += sign * y * y;
+    m.xy += sign * x * y;
+    std::uint64_t& word = held_[std::size_t(k) / 64];
+    const std::uint64_t bit = std::uint64_t(1) << (k % 64);
+    word = n > 0 ? word | bit : word & ~bit;
   }
 
   struct Best {
@@ -395,66 +444,59 @@ class Window {
   // match as well as one, and near a panel's edge the second can hold more of the window. Groups
   // that start at a pair's shift are enough: any group can slide right to one of them without
   // losing a pair. A group with at least sure pairs is a repeat however they lie; one with fewer
-  // only where 3/5 of the best one's lie on a plane. Only pairs of the given line colour count,
-  // or all pairs for colour -1.
+  // only where 3/5 of the best one's lie on a plane. begin .. end are the window's pairs, and
+  // only those of the given line colour count, or all of them for colour -1: the window was
+  // given the same ones.
   Best best(const Pair* begin, const Pair* end, int dmin, int cx, int cy, int sure,
             int colour = -1) const {
     Best b;
-    // The window's pairs of that colour once, with their groups' scores, for the passes below.
-    if (seen_.size() < std::size_t(end - begin)) seen_.resize(std::size_t(end - begin));
-    Seen* const first = seen_.data();
-    Seen* last = first;
-    int top = 0, best = INT32_MAX;  // the best group's score, and its first shift
-    for (const Pair* p = begin; p != end; ++p) {
-      if (colour >= 0 && p->colour != colour) continue;
-      const int g = group_[std::size_t(p->k)];
-      *last++ = {p->x - cx, p->y - cy, p->k, g};
-      if (g > top || (g == top && p->k < best)) {
-        top = g;
-        best = p->k;
-      }
-    }
+    // The shifts that hold pairs are scanned in order, so the first of equal scores is the
+    // shortest shift.
+    int top = 0, best = 0;  // the best group's score, and its first shift
+    eachHeld(0, [&](int k) {
+      const int score = group_[std::size_t(k)];
+      const bool better = score > top;
+      top = better ? score : top;
+      best = better ? k : best;
+      return true;
+    });
     if (top == 0) return b;
+    const Window::Pairs all{begin, end, cx, cy, colour};
+    allSeen_ = false;
     // A group with fewer pairs than chance could give, most of them scattered over its shifts
     // rather than on one plane, is no repeat: the next one further on is tried, up to the best
     // group, which needs only half of its pairs on its plane (a ramp steeper than the plane may
     // tilt leaves a few off it).
     for (int from = 0; from <= best;) {
       int chosen = best;
-      for (const Seen* p = first; p != last; ++p) {
-        if (p->k >= from && 5 * p->group >= 3 * top) chosen = std::min(chosen, p->k);
-      }
+      eachHeld(from, [&](int k) {
+        chosen = k;
+        return k < best && 5 * group_[std::size_t(k)] < 3 * top;
+      });
       // Then the best group of that peak, which a drifting ramp spreads over a few shifts; and
-      // the pairs that a plane through any group there can come near, for the fits, with the
-      // pairs of every shift counted.
+      // the pairs that a plane through any group there can come near, for the fits.
       const int low = chosen - reach_, high = chosen + 3 * width_ + reach_;
-      std::fill_n(counts_.data(), 3 * width_, 0);
       int local = chosen, localScore = group_[std::size_t(chosen)];
-      near_.clear();
-      for (const Seen* p = first; p != last; ++p) {
-        if (p->k < low || p->k > high) continue;
-        near_.push_back(*p);
-        if (p->k < chosen || p->k >= chosen + 3 * width_) continue;
-        ++counts_[std::size_t(p->k - chosen)];
-        if (p->k <= chosen + 2 * width_ &&
-            (p->group > localScore || (p->group == localScore && p->k < local))) {
-          local = p->k;
-          localScore = p->group;
-        }
-      }
-      const int* counts = counts_.data() + (local - chosen);
+      eachHeld(chosen + 1, [&, last = chosen + 2 * width_](int k) {
+        if (k > last) return false;
+        const int score = group_[std::size_t(k)];
+        const bool better = score > localScore;
+        localScore = better ? score : localScore;
+        local = better ? k : local;
+        return true;
+      });
       chosen = local;
-      const Fit fit = fitGroup({near_.data(), near_.data() + near_.size()}, {first, last}, low,
-                               high, chosen, counts);
+      const Fit fit = fitGroup(seeNear(all, low, high), all, low, high, chosen);
       if (localScore < sure && (local < best ? 5 * fit.pairs < 3 * top : 2 * fit.pairs < top)) {
         from = chosen + width_;
         continue;
       }
       if (colour >= 0) {
-        for (const Seen* p = first; p != last; ++p) {
-          if (p->k > chosen + width_ && 10 * (dmin + p->k) < 16 * (dmin + chosen))
-            b.rival = std::max(b.rival, p->group);
-        }
+        eachHeld(chosen + width_ + 1, [&](int k) {
+          if (10 * (dmin + k) >= 16 * (dmin + chosen)) return false;
+          b.rival = std::max(b.rival, group_[std::size_t(k)]);
+          return true;
+        });
       }
       b.score = localScore;
       b.shift = fit.a;
@@ -468,35 +510,114 @@ class Window {
   struct Span {
     const Seen *first, *last;
   };
+  // The window's pairs as best was given them.
+  struct Pairs {
+    const Pair *begin, *end;
+    int cx, cy, colour;
+  };
+
+  int shifts() const { return int(group_.size()); }
+
+  // Visits the shifts from k on that hold pairs, in order, while visit(shift) returns true.
+  template <typename Visit>
+  void eachHeld(int k, Visit&& visit) const {
+    if (k >= shifts()) return;
+    std::size_t word = std::size_t(k) / 64;
+    std::uint64_t bits = held_[word] & (~std::uint64_t(0) << (k % 64));
+    for (;;) {
+      for (; bits != 0; bits &= bits - 1) {
+        if (!visit(int(word * 64) + std::countr_zero(bits))) return;
+      }
+      if (++word == held_.size()) return;
+      bits = held_[word];
+    }
+  }
+
+  // The pairs with shifts from low to high, in the window's order, seen from its centre.
+  Span seeNear(const Pairs& all, int low, int high) const {
+    if (near_.size() < std::size_t(all.end - all.begin)) {
+      near_.resize(std::size_t(all.end - all.begin));
+      within_.resize(near_.size());
+    }
+    Seen* last = near_.data();
+    const auto span = std::uint64_t(std::int64_t(high) - low);
+    for (const Pair* p = all.begin; p != all.end; ++p) {
+      *last = {p->x - all.cx, p->y - all.cy, p->k};
+      last += std::uint64_t(std::int64_t(p->k) - low) <= span &&
+              (all.colour < 0 || p->colour == all.colour);
+    }
+    return {near_.data(), last};
+  }
+
+  // Every pair of the window, seen once per call of best, for the rare fit that reaches past
+  // the pairs near its peak.
+  Span seeAll(const Pairs& all) const {
+    if (!allSeen_) {
+      if (seen_.size() < std::size_t(all.end - all.begin))
+        seen_.resize(std::size_t(all.end - all.begin));
+      Seen* last = seen_.data();
+      for (const Pair* p = all.begin; p != all.end; ++p) {
+        if (all.colour >= 0 && p->colour != all.colour) continue;
+        *last++ = {p->x - all.cx, p->y - all.cy, p->k};
+      }
+      seenEnd_ = last;
+      allSeen_ = true;
+    }
+    return {seen_.data(), seenEnd_};
+  }
 
   // To a fraction of a pixel: the plane through the pairs of the group that starts at shift
-  // chosen (counts: its pairs per shift), tilting with the drift across a squeezed tile or down a
-  // ramp; then again through the pairs close to that plane, twice, so that a stray pair
-  // that happens to fall into the group does not pull it off: true pairs lie within a pixel's
-  // rounding of it. near holds the pairs with shifts from low to high, all the window's.
-  Fit fitGroup(Span near, Span all, int low, int high, int chosen, const int* counts) const {
+  // chosen, tilting with the drift across a squeezed tile or down a ramp; then again through
+  // the pairs close to that plane, twice, so that a stray pair that happens to fall into the
+  // group does not pull it off: true pairs lie within a pixel's rounding of it. near holds the
+  // pairs with shifts from low to high, all the window's.
+  Fit fitGroup(Span near, const Pairs& all, int low, int high, int chosen) const {
     const auto pairs = [&](int kLow, int kHigh) {
-      return kLow >= low && kHigh <= high ? near : all;
+      return kLow >= low && kHigh <= high ? near : seeAll(all);
     };
     // Shifts that hold at least half as many of the group's pairs as its fullest: on a flat
     // stretch the repeat's own, without the strays beside it; across a drift, all of them.
-    const int fullest = *std::max_element(counts, counts + width_);
-    const Span group = pairs(chosen, chosen + width_ - 1);
-    Fit fit =
-        planeThrough<false>(group.first, group.last, chosen, chosen + width_ - 1, tilts_,
-                            [&](const Seen& p) { return 2 * counts[p.k - chosen] >= fullest; });
+    int fullest = 0;  // shifts without pairs count none
+    eachHeld(chosen, [&](int k) {
+      if (k >= chosen + width_) return false;
+      fullest = std::max(fullest, count_[std::size_t(k)]);
+      return true;
+    });
+    // The sums over those pairs, seen from the centre, from each shift's: whole numbers, the
+    // same however they are added up.
+    PlaneSums<std::int64_t> group;
+    const std::int64_t cx = all.cx, cy = all.cy;
+    eachHeld(chosen, [&](int k) {
+      if (k >= chosen + width_) return false;
+      const int count = count_[std::size_t(k)];
+      if (2 * count < fullest) return true;
+      const Moments& m = moments_[std::size_t(k)];
+      const std::int64_t n = count, sx = m.x - n * cx, sy = m.y - n * cy;
+      group.n += n;
+      group.pairs += count;
+      group.sx += sx;
+      group.sy += sy;
+      group.sk += n * k;
+      group.sxx += m.xx - 2 * cx * m.x + n * cx * cx;
+      group.syy += m.yy - 2 * cy * m.y + n * cy * cy;
+      group.sxy += m.xy - cx * m.y - cy * m.x + n * cx * cy;
+      group.sxk += k * sx;
+      group.syk += k * sy;
+      return true;
+    });
+    Fit fit = planeOf(group, tilts_);
     for (const double reach : {firstReach(), 1.0}) {
       const Fit last = fit;
       // No pair outside the plane's range over the window, widened by the reach, can be near it.
       const double spread = std::abs(last.b) * rx_ + std::abs(last.c) * ry_ + reach;
       const int kLow = int(std::floor(last.a - spread)), kHigh = int(std::ceil(last.a + spread));
-      const Span span = pairs(kLow, kHigh);
+      const Span span = within(pairs(kLow, kHigh), kLow, kHigh);
       const auto off = [&](const Seen& p) { return std::abs(p.k - last.at(p.dx, p.dy)); };
       // Last, the nearer the more: a true pair's rounding is as likely a little off as not, a
       // stray's anywhere within the reach.
-      fit = reach > 1 ? planeThrough<false>(span.first, span.last, kLow, kHigh, tilts_,
+      fit = reach > 1 ? planeThrough<false>(span.first, span.last, tilts_,
                                             [&](const Seen& p) { return off(p) <= reach; })
-                      : planeThrough<true>(span.first, span.last, kLow, kHigh, tilts_,
+                      : planeThrough<true>(span.first, span.last, tilts_,
                                            [&](const Seen& p) { return 1 - off(p); });
       // No pair near enough: the last plane stands, through none of them.
       if (fit.pairs == 0) {
@@ -508,18 +629,36 @@ class Window {
     return fit;
   }
 
+  // The pairs of a span with shifts from kLow to kHigh, for one fit.
+  Span within(Span span, int kLow, int kHigh) const {
+    if (within_.size() < std::size_t(span.last - span.first))
+      within_.resize(std::size_t(span.last - span.first));
+    return {within_.data(), inRange(span.first, span.last, kLow, kHigh, within_.data())};
+  }
+
   double firstReach() const { return std::max(2.0, width_ / 4.0); }
 
   int width_;
   bool tilts_;
   int rx_, ry_;
-  std::vector<int> group_;
+  std::vector<int> group_;  // pairs in the group that starts at each shift
+  std::vector<int> count_;  // pairs at each shift
+  // Of the pairs at each shift, the sums of their columns and rows and of the products of two,
+  // so that the plane through a group's pairs needs no pass over them.
+  struct Moments {
+    std::int64_t x = 0, y = 0, xx = 0, yy = 0, xy = 0;
+  };
+  std::vector<Moments> moments_;
+  // A bit for each shift that holds a pair, so that best visits those alone, in order.
+  std::vector<std::uint64_t> held_;
   // The farthest a plane through a group's pairs reaches beyond the group over the window, and
   // the reach of the first refit, in shifts.
   int reach_;
-  mutable std::vector<int> counts_;  // pairs per shift of a peak, for best
-  mutable std::vector<Seen> seen_;   // the window's pairs, for the passes of best
-  mutable std::vector<Seen> near_;   // those near a peak, for its fits
+  mutable std::vector<Seen> near_;    // the window's pairs near a peak, for its fits
+  mutable std::vector<Seen> seen_;    // all of them, when a fit reaches past those
+  mutable std::vector<Seen> within_;  // those in range of one fit
+  mutable const Seen* seenEnd_ = nullptr;
+  mutable bool allSeen_ = false;
 };
 
 // The pairs of rows y0 .. y1 (clipped), ordered by column: each row's pairs already are, so a
@@ -553,16 +692,16 @@ void sweep(const std::vector<Pair>& pairs, int width, int r, WindowOf&& windowOf
   bool changed = true;
   for (int x = 0; x < width; ++x) {
     for (; in < pairs.size() && pairs[in].x <= x + r; ++in, changed = true)
-      windowOf(pairs[in]).add(pairs[in].k, 1);
+      windowOf(pairs[in]).add(pairs[in], 1);
     for (; out < in && pairs[out].x < x - r; ++out, changed = true)
-      windowOf(pairs[out]).add(pairs[out].k, -1);
+      windowOf(pairs[out]).add(pairs[out], -1);
     if (out != in) {
       each(x, pairs.data() + out, pairs.data() + in, changed);
       changed = false;
     }
   }
   for (; out < in; ++out)
-    windowOf(pairs[out]).add(pairs[out].k, -1);  // leaves the windows empty for the next row
+    windowOf(pairs[out]).add(pairs[out], -1);  // leaves the windows empty for the next row
 }
 
 // A window's best shift as it slides: recomputed when its pairs change, and otherwise the same
@@ -602,7 +741,10 @@ float agreed(const Window::Best& b, int x, const Search& s, const std::vector<in
              int width) {
   if (b.score == 0 || count[std::size_t(x)] < kMinDots || !tried(b, s)) return RepeatMap::kNoMatch;
   const double d = s.dmin + b.shift;
-  const long partner = x + std::lround(d);
+  // std::lround(d) for the positive d tried, without the call: the fraction left by truncating
+  // is exact.
+  const long whole = long(d);
+  const long partner = x + whole + (d - double(whole) >= 0.5);
   const int partnerCount = partner < width ? count[std::size_t(partner)] : 0;
   if (2.0 * b.score < kMinAgreement * (count[std::size_t(x)] + partnerCount))
     return RepeatMap::kNoMatch;
@@ -631,16 +773,19 @@ void countDots(const std::vector<int>& column, int width, int r, std::vector<int
 }
 
 // Gives the pixels within r of a matched line pixel, left or right, the nearest one's distance:
-// a line one pixel wide would vanish from sight.
+// a line one pixel wide would vanish from sight. Of two as near, the one on the left.
 void widenLines(const float* line, int width, int r, float* out) {
+  int before = -r - 1;  // the last matched pixel up to x, or one too far
+  int after = 0;        // the first from x on, or width
   for (int x = 0; x < width; ++x) {
-    float d = RepeatMap::kNoMatch;
-    for (int t = 0; t <= r && d == RepeatMap::kNoMatch; ++t) {
-      if (x - t >= 0 && line[x - t] != RepeatMap::kNoMatch) d = line[x - t];
-      if (d == RepeatMap::kNoMatch && x + t < width && line[x + t] != RepeatMap::kNoMatch)
-        d = line[x + t];
-    }
-    if (d != RepeatMap::kNoMatch) out[x] = d;
+    if (line[x] != RepeatMap::kNoMatch) before = x;
+    if (after < x) after = x;
+    while (after < width && line[after] == RepeatMap::kNoMatch)
+      ++after;
+    if (x - before <= r && (after == width || x - before <= after - x))
+      out[x] = line[before];
+    else if (after < width && after - x <= r)
+      out[x] = line[after];
   }
 }
 
