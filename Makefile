@@ -33,17 +33,10 @@ build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 # Every test but the minutes-long ones (label soak), the desktops' (label desktop) and the
-# package's (label package); two tests a core, of which one keeps it busy and the other mostly
-# waits (CMakeLists.txt, RESOURCE_GROUPS; cores.json has a resource of one per core). The hosts'
-# tests that time the first picture (label timed) run one at a time once the others are done: the
-# host's own timers slip on a loaded machine, whatever the priority of the load.
+# package's (label package), as many side by side as the cores carry; the hosts' tests that time
+# the first picture (label timed) with cores of their own (tools/run-tests.sh).
 test: test-deps build
-	@printf '{"version": {"major": 1, "minor": 0}, "local": [{"cores": [{"id": "0", "slots": %d}]}]}\n' \
-	  $$(($(JOBS) > 1 ? $(JOBS) : 2)) >$(BUILD)/cores.json
-	@cd $(BUILD) && ctest --output-on-failure -j $$((2 * $(JOBS))) -LE 'soak|desktop|package|timed'; \
-	  status=$$?; \
-	  echo; echo "The tests that time the first picture, one at a time on the quiet machine:"; \
-	  cd timed && ctest --output-on-failure -L timed && [ $$status -eq 0 ]
+	@tools/run-tests.sh $(BUILD) $(JOBS)
 	@missing=$$(tools/install-deps.sh --missing desktops); \
 	  [ -z "$$missing" ] || echo "Desktop tests skipped: make test-desktops installs $$missing and runs them"
 
