@@ -27,8 +27,8 @@ if(NOT STEREO_SANITIZERS_WORK)
 endif()
 
 # A sanitized copy of each part, over the sanitized copies of the parts it links. In the default
-# build they carry line tables only (-g1: a report still names file and line), and the parts that
-# draw no pixels are built at -Og, which compiled the Wayland part in 2.8 s where -O1 took 4.5 s,
+# build they carry line tables only, as every part does (a report still names file and line), and
+# the parts that draw no pixels are built at -Og, which compiled the Wayland part in 2.8 s where -O1 took 4.5 s,
 # and runs their tests about as fast; the surface and the scenes, where the tests over them spend
 # their time, keep -O2 (at -O1 the largest scene cases ran a quarter longer). With full debug
 # information at -O2 the copies took 2.2 times the compile time of the plain parts, then 1.6. The
@@ -36,8 +36,7 @@ endif()
 # command lines run it sanitized, on pictures of a few pixels, and its depth reveal took 11.9 s to
 # compile at -O2, 7.6 s at -O1.
 set(STEREO_SANITIZED_FAST_PARTS stereosurface stereoengine)
-set(STEREO_SANITIZED_PIXEL_OPTIONS $<$<CONFIG:RelWithDebInfo>:-g1>)
-set(STEREO_SANITIZED_OTHER_OPTIONS $<$<CONFIG:RelWithDebInfo>:-Og$<SEMICOLON>-g1>)
+set(STEREO_SANITIZED_OTHER_OPTIONS $<$<CONFIG:RelWithDebInfo>:-Og>)
 get_property(STEREO_PARTS GLOBAL PROPERTY STEREO_PARTS)
 foreach(part IN LISTS STEREO_PARTS)
   get_target_property(sources ${part} SOURCES)
@@ -49,9 +48,7 @@ foreach(part IN LISTS STEREO_PARTS)
   add_library(${part}_sanitized STATIC ${sources})
   target_include_directories(${part}_sanitized PUBLIC ${root} PRIVATE ${includes})
   target_compile_options(${part}_sanitized PUBLIC ${STEREO_SANITIZE_FLAGS})
-  if(part IN_LIST STEREO_SANITIZED_FAST_PARTS)
-    target_compile_options(${part}_sanitized PRIVATE ${STEREO_SANITIZED_PIXEL_OPTIONS})
-  else()
+  if(NOT part IN_LIST STEREO_SANITIZED_FAST_PARTS)
     target_compile_options(${part}_sanitized PRIVATE ${STEREO_SANITIZED_OTHER_OPTIONS})
   endif()
   target_link_options(${part}_sanitized PUBLIC ${STEREO_SANITIZE_FLAGS})
@@ -60,7 +57,6 @@ endforeach()
 
 add_executable(scene_matrix tests/sanitize/scene_matrix.cpp)
 target_link_libraries(scene_matrix PRIVATE stereoengine_sanitized)
-target_compile_options(scene_matrix PRIVATE ${STEREO_SANITIZED_PIXEL_OPTIONS})
 
 # The renderer over the sanitized parts, for hostile command lines run as a user runs them.
 add_executable(stereosaver-render-sanitized src/app/render_main.cpp)
