@@ -31,6 +31,16 @@ TEST(ColourGrid, GivesBackEveryValueStoredPastTheCodesThereAre) {
   for (int k = 0; k < 40 * 30; ++k)
     ASSERT_EQ(g.at(k % 40, k / 40), want[std::size_t(k)]) << k;
 
+  // The same values a row at a time, each row in two parts, are the same entries.
+  ColourGrid rows;
+  rows.resize(40, 30);
+  for (int y = 0; y < 30; ++y) {
+    rows.setRow(0, y, 13, &want[std::size_t(y) * 40]);
+    rows.setRow(13, y, 27, &want[std::size_t(y) * 40 + 13]);
+  }
+  for (int k = 0; k < 40 * 30; ++k)
+    ASSERT_EQ(rows.at(k % 40, k / 40), want[std::size_t(k)]) << k;
+
   // Sized again, it is black all over and keeps nothing of what it held.
   g.resize(10, 3);
   for (int y = 0; y < 3; ++y) {

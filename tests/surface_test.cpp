@@ -364,5 +364,73 @@ TEST(Surface, ChargesEachOperationAndCallsBackAtTheLimit) {
   EXPECT_EQ(s.charged(), 20u + 5 + 7 + 11);
 }
 
+// The limit's callbacks seen while reading, at what charge each came; each moves the limit on by
+// `step` and draws on the row being read, further along (with 0 it leaves the limit where it is,
+// and draws nothing).
+struct ReadLog {
+  FramebufferSurface* s = nullptr;
+  float rowY = 0;
+  std::uint64_t step = 0;
+  std::vector<std::uint64_t> calls;
+  static void onLimit(void* p) {
+    auto* l = static_cast<ReadLog*>(p);
+    l->calls.push_back(l->s->charged());
+    if (!l->step) return;  // a plot now would call back again at once
+    l->s->setChargeLimit(l->s->charged() + l->step, onLimit, p);
+    const float unit = float(l->s->scaleWidth() / l->s->width());
+    l->s->plot(float(l->calls.size() * 3 % 64) * unit, l->rowY, rgb(9, 9, int(l->calls.size())));
+  }
+};
+
+// A row read at once is the same reads as one readPixel a point: the same colours (off the
+// surface too, and kept beside their codes), the same charges, and the limit's callback at the
+// same reads, where what it draws on the rest of the row is read back too.
+TEST(Surface, ReadRowIsTheReadsOfReadPixelOneByOne) {
+  struct Case {
+    ScaleMode mode;
+    long x0, y;
+    int n;
+    std::uint64_t readCost, step;
+  };
+  const Case cases[] = {
+      {ScaleMode::pixels, -3, 4, 80, 1, 7},      {ScaleMode::pixels, 0, 12, 64, 3, 10},
+      {ScaleMode::pixels, 5, 9, 12, 1, 0},       {ScaleMode::pixels, 2, 16, 20, 1, 5},
+      {ScaleMode::pixels, 0, -1, 9, 2, 4},       {ScaleMode::pixels, 0, 3, 70, 0, 1},
+      {ScaleMode::pixels, 1, 15, 64, 40, 1},     {ScaleMode::pixels, -100, 8, 20, 1, 3},
+      {ScaleMode::pixels, 70, 10, 5, 1, 2},      {ScaleMode::pixels, 64, 10, 1, 1, 1},
+      {ScaleMode::twips, -20, 150, 1000, 1, 97}, {ScaleMode::twips, 100, 239, 900, 5, 64},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << (c.mode == ScaleMode::pixels ? "pixels" : "twips") << " x0 " << c.x0 << " y "
+                 << c.y << " n " << c.n << " cost " << c.readCost << " step " << c.step);
+    FramebufferSurface one(64, 16), row(64, 16);
+    ReadLog logOne, logRow;
+    for (auto [s, log] : {std::pair{&one, &logOne}, {&row, &logRow}}) {
+      s->setScaleMode(c.mode);
+      const float unit = float(s->scaleWidth() / s->width());
+      // More colours than there are codes: some pixels keep their values beside them.
+      for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 64; ++x)
+          s->plot(float(x) * unit, float(y) * unit,
+                  (x + y) % 2 == 0 ? rgb(x, y, 3) : palette16((x + y) % 16));
+      s->setCosts({.plot = 0, .line = 0, .box = 0, .read = c.readCost, .clear = 0});
+      *log = ReadLog{s, float(c.y), c.step, {}};
+      s->setChargeLimit(s->charged() + 5, ReadLog::onLimit, log);
+    }
+    ASSERT_NE(std::count(row.codeRow(9), row.codeRow(9) + 64, ColourCodes::kEscape), 0);
+    std::vector<Colour> byPixel(std::size_t(c.n)), byRow(std::size_t(c.n), 12345);
+    for (int i = 0; i < c.n; ++i)
+      byPixel[std::size_t(i)] = one.readPixel(float(c.x0 + i), float(c.y));
+    row.readRow(c.x0, c.y, c.n, byRow.data());
+    EXPECT_EQ(byRow, byPixel);
+    EXPECT_EQ(logRow.calls, logOne.calls);
+    EXPECT_EQ(row.charged(), one.charged());
+    if (c.readCost * std::uint64_t(c.n) >= 5) {
+      EXPECT_FALSE(logOne.calls.empty());
+    }
+  }
+}
+
 }  // namespace
 }  // namespace stereo

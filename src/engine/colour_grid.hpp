@@ -32,6 +32,22 @@ class ColourGrid {
     }
   }
 
+  // set(x0 + i, y, in[i]) for i = 0 .. n - 1.
+  void setRow(long x0, long y, int n, const Colour* in) {
+    std::uint8_t* codes = codes_.data() + index(x0, y);
+    // The palette's codes never change, so the lookups need not see setOther's additions.
+    const Colour* palette = table_.colours();
+    for (int i = 0; i < n; ++i) {
+      const Colour c = in[i];
+      const std::uint32_t slot = ColourCodes::paletteSlot(c);
+      if (palette[slot] == c) [[likely]] {
+        codes[i] = std::uint8_t(slot);
+      } else {
+        setOther(index(x0 + i, y), c);
+      }
+    }
+  }
+
   Colour at(long x, long y) const {
     const std::size_t i = index(x, y);
     const std::uint8_t code = codes_[i];

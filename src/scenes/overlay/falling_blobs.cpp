@@ -2,6 +2,7 @@
 // and leave it so: the ticks that follow draw in pixels until a scene switches to twips.
 #include "scenes/overlay/falling_blobs.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "scenes/overlay/overlay_scene.hpp"
@@ -21,9 +22,13 @@ void saveSurface(Tick& tick) {
   const long columns = long(std::floor(st.surfaceWidth));
   const long rows = long(std::floor(st.surfaceHeight));
   st.sizeScreenCopy(columns + 1, rows + 1);
+  constexpr long kChunk = 512;
+  Colour read[kChunk];
   for (long y = 1; y <= rows; ++y) {
-    for (long x = 1; x <= columns; ++x) {
-      st.screenCopy.set(x, y, tick.surface.readPixel(float(x), float(y)));
+    for (long x = 1; x <= columns; x += kChunk) {
+      const int n = int(std::min(kChunk, columns - x + 1));
+      tick.surface.readRow(x, y, n, read);
+      st.screenCopy.setRow(x, y, n, read);
     }
   }
 }

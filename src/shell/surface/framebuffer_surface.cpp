@@ -129,6 +129,65 @@ Colour FramebufferSurface::readAtLimit(float x, float y) const {
   return colourUnder(x, y);
 }
 
+void FramebufferSurface::readFree(long x0, float y, int n, Colour* out) const {
+  // colourUnder for each point, with what it looks up held in locals: nothing here can change
+  // the surface.
+  const double perUnit = perUnit_, fy = y * perUnit;
+  const std::uint64_t columns = columns_;
+  if (!(fy >= 0.0 && fy < double(rows_))) {
+    std::fill(out, out + n, kOutside);
+    return;
+  }
+  const std::size_t rowStart = std::size_t(fy) * columns;
+  const std::uint8_t* codes = codes_.data() + rowStart;
+  const Colour* colours = table_.colours();
+  const auto colourAtColumn = [&](std::size_t px) {
+    const std::uint8_t code = codes[px];
+    return code == ColourCodes::kEscape ? wide_[rowStart + px] : colours[code];
+  };
+  // In pixels, and where every x is a whole number that a float holds exactly, the points are
+  // the pixels x0 .. x0 + n - 1 themselves: those on the row, and the outside marker either side.
+  constexpr long kExact = 1L << 24;
+  if (perUnit == 1.0 && x0 > -kExact && x0 + n < kExact) {
+    // Points [first, last) lie on the row.
+    const long first = std::clamp(-x0, 0L, long(n));
+    const long last = std::clamp(long(columns) - x0, first, long(n));
+    std::fill(out, out + first, kOutside);
+    for (long i = first; i < last; ++i)
+      out[i] = colourAtColumn(std::size_t(x0 + i));
+    std::fill(out + last, out + n, kOutside);
+    return;
+  }
+  for (int i = 0; i < n; ++i) {
+    const double fx = float(x0 + i) * perUnit;
+    Colour c = kOutside;
+    if (fx >= 0.0 && fx < double(columns)) c = colourAtColumn(std::size_t(fx));
+    out[i] = c;
+  }
+}
+
+void FramebufferSurface::readRow(long x0, long y, int n, Colour* out) const {
+  const std::int64_t cost = std::int64_t(costs_.read);
+  const float fy = float(y);
+  int i = 0;
+  while (i < n) {
+    // The reads that leave something before the limit are charged at once; the one that reaches
+    // it goes through readPixel, whose callback may change this surface: nothing is kept across.
+    int free = 0;
+    if (left_ > 0) {
+      const std::int64_t before = cost > 0 ? (left_ - 1) / cost : INT64_MAX;
+      free = int(std::min<std::int64_t>(n - i, before));
+    }
+    left_ -= free * cost;
+    readFree(x0 + i, fy, free, out + i);
+    i += free;
+    if (i < n) {
+      out[i] = readPixel(float(x0 + i), fy);
+      ++i;
+    }
+  }
+}
+
 void FramebufferSurface::reachLimit() const {
   // Counting down to the same limit again first: past a limit the callback does not move, the
   // next charge calls back again. The callback comes last, as it may replace this surface.

@@ -78,6 +78,8 @@ class FramebufferSurface final : public DrawingSurface {
       return readAtLimit(x, y);
     return colourUnder(x, y);
   }
+  // Each read charged as readPixel charges it, and the limit's callback made at the same read.
+  void readRow(long x0, long y, int n, Colour* out) const override;
 
   int width() const { return width_; }
   int height() const { return height_; }
@@ -163,6 +165,8 @@ class FramebufferSurface final : public DrawingSurface {
     return kOutside;
   }
   [[gnu::noinline]] Colour readAtLimit(float x, float y) const;
+  // The reads of readRow that reach no limit, charged already.
+  void readFree(long x0, float y, int n, Colour* out) const;
   Colour colourAt(std::size_t at) const {
     const std::uint8_t code = codes_[at];
     if (code == ColourCodes::kEscape) [[unlikely]]

@@ -45,6 +45,13 @@ class DrawingSurface {
   virtual void drawLine(float x1, float y1, float x2, float y2, Colour colour) = 0;
   virtual void fillBox(float x1, float y1, float x2, float y2, Colour colour) = 0;
   virtual Colour readPixel(float x, float y) const = 0;
+  // What readPixel gives at (x0 + i, y) for i = 0 .. n - 1, read in that order, into out: the
+  // scenes that copy the whole surface read it a row at a time, with one call instead of one a
+  // pixel.
+  virtual void readRow(long x0, long y, int n, Colour* out) const {
+    for (int i = 0; i < n; ++i)
+      out[i] = readPixel(float(x0 + i), float(y));
+  }
 };
 
 }  // namespace stereo
