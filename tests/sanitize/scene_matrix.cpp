@@ -91,19 +91,25 @@ class PaletteCheck {
   // The first pixel that no palette colour explains, or -1. Each code's colour is judged once,
   // and the pixels are read as their codes: at 8K, reading every pixel's colour value took nine
   // tenths of a case under the sanitizers. A pixel whose code escapes holds its value beside it.
-  long firstBad(const FramebufferSurface& s) const {
+  // The check is this program's own and reads only the surface's rows, so it is not itself
+  // sanitized: instrumented, it took a tenth of the largest cases.
+  __attribute__((no_sanitize("address", "undefined"))) long firstBad(
+      const FramebufferSurface& s) const {
     const stereo::ColourCodes& codes = s.colourCodes();
     bool goodCode[256];
     for (int code = 0; code < 256; ++code)
       goodCode[code] = code != stereo::ColourCodes::kEscape &&
                        good(std::uint32_t(codes.colourOf(std::uint8_t(code))));
-    for (int y = 0; y < s.height(); ++y) {
+    // The surface's own calls stay out of the loop: GCC does not inline a sanitized function
+    // into one that is not.
+    const int width = s.width(), height = s.height();
+    for (int y = 0; y < height; ++y) {
       const std::uint8_t* row = s.codeRow(y);
-      for (int x = 0; x < s.width(); ++x) {
+      for (int x = 0; x < width; ++x) {
         if (goodCode[row[x]]) [[likely]]
           continue;
         if (row[x] != stereo::ColourCodes::kEscape || !good(std::uint32_t(s.escapedColour(x, y))))
-          return long(y) * s.width() + x;
+          return long(y) * width + x;
       }
     }
     return -1;
