@@ -234,6 +234,7 @@ int render(const stereo::RenderOptions& o) {
     std::unique_ptr<stereo::PngFile> depthPng;  // with --reveal, the sheet of depth maps
     if (!o.reveal.empty()) {
       depthPng = std::make_unique<stereo::PngFile>(revealFile);
+      depthPng->filterRows();
       if (!depthPng->ok()) return fail(depthPng->error());
     }
     const stereo::ContactSheets sheets = stereo::renderContactSheets(
@@ -259,6 +260,7 @@ int render(const stereo::RenderOptions& o) {
   std::unique_ptr<stereo::PngFile> revealPng;
   if (!o.reveal.empty()) {
     revealPng = std::make_unique<stereo::PngFile>(revealFile);
+    revealPng->filterRows();
     if (!revealPng->ok()) return fail(revealPng->error());
   }
   if (!o.framesDir.empty()) {

@@ -71,11 +71,13 @@ void onPngWarning(png_structp, png_const_charp) {}
 // calls setjmp, so that no object with a destructor lives across it, and none of its locals
 // changes after it (they would be clobbered by the jump).
 bool encodeRows(png_structp png, png_infop info, PngOutput* output, int width, int height,
-                const PngFile::RowSource& rows, std::uint32_t* colours, png_byte* row) {
+                bool filtered, const PngFile::RowSource& rows, std::uint32_t* colours,
+                png_byte* row) {
   if (setjmp(png_jmpbuf(png)) != 0) return false;
   png_set_write_fn(png, output, writeData, flushData);
   png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (!filtered) png_set_filter(png, 0, PNG_FILTER_NONE);
   png_write_info(png, info);
   for (int y = 0; y < height; ++y) {
     rows(y, colours);
@@ -166,7 +168,7 @@ bool PngFile::commit(int width, int height, const RowSource& rows) {
   std::vector<png_byte> row(std::size_t(width) * 3);
   const bool written =
       png && info &&
-      encodeRows(png, info, &output, width, height, rows, colours.data(), row.data());
+      encodeRows(png, info, &output, width, height, filtered_, rows, colours.data(), row.data());
   png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
   int error = output.error;
   if (written && (std::fflush(out) != 0 || fsync(fileno(out)) != 0)) error = errno;

@@ -18,6 +18,11 @@ class PngFile {
   PngFile& operator=(const PngFile&) = delete;
 
   bool ok() const { return fd_ >= 0; }
+  // The rows are written unfiltered unless this is called. libpng's trial of every filter on
+  // every row took about 40 % of writing a 3840x2160 picture of dots, which come out within a
+  // few per cent of the same size without; the smooth greys of a depth picture come out up to a
+  // quarter smaller filtered.
+  void filterRows() { filtered_ = true; }
   const std::string& error() const { return error_; }
 
   // Fills `colours` with the width colour values (red + 256 * green + 65536 * blue) of row y.
@@ -39,7 +44,8 @@ class PngFile {
  private:
   std::string path_, temp_, error_;
   int fd_ = -1;
-  int slot_ = -1;  // where the signal handler finds temp_, or -1
+  int slot_ = -1;
+  bool filtered_ = false;  // where the signal handler finds temp_, or -1
 };
 
 }  // namespace stereo
