@@ -57,6 +57,9 @@ endforeach()
 
 add_executable(scene_matrix tests/sanitize/scene_matrix.cpp)
 target_link_libraries(scene_matrix PRIVATE stereoengine_sanitized)
+# Its own code only drives the scenes and checks their colours: at -Og it compiled in 2.3 s where
+# -O2 took 5.2 s, and the 8K cases took as long.
+target_compile_options(scene_matrix PRIVATE ${STEREO_SANITIZED_OTHER_OPTIONS})
 
 # The renderer over the sanitized parts, for hostile command lines run as a user runs them.
 add_executable(stereosaver-render-sanitized src/app/render_main.cpp)
