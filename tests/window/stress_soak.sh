@@ -19,14 +19,8 @@ start_xvfb 640x480 OTHER
 # Resident memory in KiB: all of it, and the anonymous part (heap and stacks) in which a leak
 # would show; file pages grow by themselves as code that had not run yet (a rarer scene) is
 # first paged in.
-status_kib() {  # status_kib PID FIELD: the field's KiB in the process's status, read by the shell
-  local name value _
-  while read -r name value _; do
-    [ "$name" = "$2:" ] && { echo "$value"; return; }
-  done <"/proc/$1/status"
-}
-rss() { status_kib "$1" VmRSS; }
-anon() { status_kib "$1" RssAnon; }
+rss() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status"; }
+anon() { awk '/^RssAnon:/ {print $2}' "/proc/$1/status"; }
 # What the anonymous part may still grow by after the first minute: the high-water marks of the
 # X library's event queue, which rise when the saver falls behind the flood on a
 # loaded machine; one run here grew by 940 KiB that way, others not at all. A leak of a surface or
@@ -35,7 +29,7 @@ slack=2048
 
 "$xstress" wiggle $((run_for + 20)) >"$tmp/wiggle.out" &
 background+=($!)
-start=$EPOCHSECONDS
+start=$(date +%s)
 rss_start=$(rss "$first")
 rss_minute=
 rss_max=0
@@ -44,16 +38,17 @@ anon_max=0
 copies=0
 worst=0
 report=$((start + 15))
-while [ $((EPOCHSECONDS - start)) -lt "$run_for" ]; do
+while [ $(($(date +%s) - start)) -lt "$run_for" ]; do
   DISPLAY=$OTHER start_saver
-  ms=$(DISPLAY=$OTHER "$xstress" keyburst "$saver_pid" 30) || fail "copy $copies on the other display did not end on its keys"
+  ms=$(DISPLAY=$OTHER "$xstress" keyburst "$saver_pid" 30) ||
+    fail "copy $copies on the other display did not end on its keys ($(ended "$saver_pid" && echo ended || echo running)): $(tail -n 8 "$tmp/saver.err")"
   wait "$saver_pid" || fail "copy $copies on the other display: exit status $?: $(tail -n 8 "$tmp/saver.err")"
   copies=$((copies + 1))
   ms=${ms%.*}
   [ "$ms" -le 100 ] || fail "copy $copies on the other display ended $ms ms after its first key"
   [ "$ms" -gt "$worst" ] && worst=$ms
-  ended "$first" && fail "the first copy ended after $((EPOCHSECONDS - start)) s"
-  if [ $((EPOCHSECONDS - start)) -ge 60 ]; then
+  ended "$first" && fail "the first copy ended after $(($(date +%s) - start)) s"
+  if [ $(($(date +%s) - start)) -ge 60 ]; then
     now=$(rss "$first")
     [ -n "$rss_minute" ] || rss_minute=$now
     [ "$now" -gt "$rss_max" ] && rss_max=$now
@@ -61,8 +56,8 @@ while [ $((EPOCHSECONDS - start)) -lt "$run_for" ]; do
     [ -n "$anon_minute" ] || anon_minute=$now
     [ "$now" -gt "$anon_max" ] && anon_max=$now
   fi
-  if [ "$EPOCHSECONDS" -ge "$report" ]; then
-    echo "soak: $((EPOCHSECONDS - start)) s of $run_for, $copies copies ended on their keys (slowest $worst ms), first copy $(anon "$first") KiB anonymous"
+  if [ "$(date +%s)" -ge "$report" ]; then
+    echo "soak: $(($(date +%s) - start)) s of $run_for, $copies copies ended on their keys (slowest $worst ms), first copy $(anon "$first") KiB anonymous"
     report=$((report + 15))
   fi
 done
