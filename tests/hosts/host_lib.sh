@@ -33,12 +33,31 @@ as_nobody() {
   setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$tmp/home" "$@"
 }
 
+# running EXE: the processes whose command line begins with the word EXE, blank-separated in
+# $running; what pgrep -f "^EXE( |$)" finds, read by the shell itself: the tests poll it, and
+# pgrep, which reads every process's status as well, cost 25 ms a call on a busy machine. A
+# zombie has no command line and does not count.
+running() {
+  local f arg0
+  running=
+  for f in /proc/[0-9]*/cmdline; do
+    arg0=
+    IFS= read -r -d '' arg0 2>/dev/null <"$f"
+    [ "$arg0" = "$1" ] || continue
+    f=${f#/proc/}
+    running+=${running:+ }${f%/cmdline}
+  done
+}
 # The module processes this test started, running (a zombie no longer counts).
 modules() {
-  pgrep -d ' ' -f "^$module( |$)"
+  running "$module"
+  echo "$running"
 }
 module_count() {
-  pgrep -c -f "^$module( |$)"
+  local found
+  running "$module"
+  read -r -a found <<<"$running"
+  echo "${#found[@]}"
 }
 # runs_of EXE: the processes of the module running EXE, however the host names it when it runs
 # it (by a theme's word for it, or by a path of its own).

@@ -9,10 +9,14 @@ skip_unless xautolock xdotool
 start_xvfb 800x600
 
 savers() {
-  pgrep -d ' ' -f "^$saver( |$)"
+  running "$saver"
+  echo "$running"
 }
 saver_count() {
-  pgrep -c -f "^$saver( |$)"
+  local found
+  running "$saver"
+  read -r -a found <<<"$running"
+  echo "${#found[@]}"
 }
 no_saver() { [ "$(saver_count)" -eq 0 ]; }
 xautolock -time 1 -locker "$saver --scene 1" -nocloseout -nocloseerr \

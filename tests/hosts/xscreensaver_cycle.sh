@@ -11,17 +11,17 @@ first_field "XScreenSaver -activate" 0 0 800 600 -- xss -activate
 pid=$(modules)
 # most: the most modules seen running at once, sampled while each cycle goes on.
 most=0
+# The modules seen are left in $running.
 sample() {
-  local n
-  n=$(module_count)
-  [ "$n" -gt "$most" ] && most=$n
+  local found
+  running "$module"
+  read -r -a found <<<"$running"
+  [ "${#found[@]}" -gt "$most" ] && most=${#found[@]}
   return 0
 }
 another() {  # another OLD: a single module runs, and it is not OLD
   sample
-  local now
-  now=$(modules)
-  [ -n "$now" ] && [ "$now" != "$1" ] && [ "$(wc -w <<<"$now")" -eq 1 ]
+  [ -n "$running" ] && [ "$running" != "$1" ] && [[ $running != *" "* ]]
 }
 # new_dots: the screen differs from what it showed when the old module had ended, and has dots.
 new_dots() {
@@ -35,10 +35,10 @@ for round in $(seq 1 10); do
   xwd -root -silent >"$tmp/old.xwd"
   wait_for 5 "round $round: a new module" another "$pid"
   pid=$(modules)
-  wait_for 5 "round $round: the new module's dots" new_dots
+  wait_every 0.1 5 "round $round: the new module's dots" new_dots
   for _ in 1 2 3 4 5; do
     sample
-    sleep 0.02
+    nap 0.02
   done
 done
 [ "$most" -eq 1 ] || fail "$most modules ran at once"

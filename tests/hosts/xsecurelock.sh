@@ -47,9 +47,8 @@ xdotool key space
 sleep 0.5
 xdotool key Escape
 another() {
-  local now
-  now=$(modules)
-  [ -n "$now" ] && [ "$now" != "$pid" ] && [ "$(wc -w <<<"$now")" -eq 1 ]
+  running "$module"
+  [ -n "$running" ] && [ "$running" != "$pid" ] && [[ $running != *" "* ]]
 }
 wait_for 5 "the module reset after the prompt closed" ended "$pid"
 xwd -root -silent >"$tmp/old.xwd"
@@ -63,7 +62,7 @@ new_dots() {
   xwd -root -silent >"$tmp/now.xwd" || return 1
   ! cmp -s "$tmp/old.xwd" "$tmp/now.xwd" && [ "$("$xprobe" count "$tmp/now.xwd")" -gt 0 ]
 }
-wait_for 5 "the fresh module's dots" new_dots
+wait_every 0.1 5 "the fresh module's dots" new_dots
 echo "reset: the module ended quietly and a fresh one draws"
 
 ends_within "SIGTERM to xsecurelock" 1000 "$pid" -- kill -TERM "$xsl_pid"

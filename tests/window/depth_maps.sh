@@ -27,7 +27,7 @@ shows_map() {
 start_xvfb 1280x720
 start_saver --depth "$tmp/maps" --seed 7
 saver_ready
-wait_for 5 "b.png's picture, the renderer's" shows_map
+wait_every 0.1 5 "b.png's picture, the renderer's" shows_map
 echo "saver: $(cat "$tmp/same")"
 want="stereosaver: depth map $tmp/maps/a.png: truncated or damaged PNG file (Read Error)"
 [ "$(cat "$tmp/saver.err")" = "$want" ] || fail "the saver wrote: $(cat "$tmp/saver.err")"
@@ -36,18 +36,20 @@ expect_exit "$saver_pid" 3 "a key"
 
 # A monitor cut into 4 x 2 pictures of 320x360: each draws the map at its own size from its
 # own seed (picture p from 7 + 1000 p, row by row), the renderer's.
+for seed in 7 5007; do
+  "$render" --depth "$tmp/maps/b.png" --seed "$seed" --size 320x360 --out "$tmp/part-$seed.png" ||
+    fail "the renderer"
+done
 start_saver --depth "$tmp/maps/b.png" --seed 7 --period-mm 10 --dpi 20
 saver_ready
 cut_pictures() {
   shoot
   for place in "0 0 7" "320 360 5007"; do
     read -r x y seed <<<"$place"
-    "$render" --depth "$tmp/maps/b.png" --seed "$seed" --size 320x360 --out "$tmp/part.png" ||
-      fail "the renderer"
-    "$xprobe" same "$tmp/shot.xwd" "$x" "$y" "$tmp/part.png" >"$tmp/same" || return 1
+    "$xprobe" same "$tmp/shot.xwd" "$x" "$y" "$tmp/part-$seed.png" >"$tmp/same" || return 1
   done
 }
-wait_for 5 "pictures 0 and 5 of 4 x 2, the renderer's" cut_pictures
+wait_every 0.1 5 "pictures 0 and 5 of 4 x 2, the renderer's" cut_pictures
 echo "4 x 2 pictures, picture 5: $(cat "$tmp/same")"
 xdotool key a
 expect_exit "$saver_pid" 3 "a key"
@@ -56,7 +58,7 @@ expect_exit "$saver_pid" 3 "a key"
 : >"$tmp/saver.err"
 start_saver --depth "$tmp/maps/a.png" --seed 7 --scene 3
 saver_ready
-wait_for 5 "scene 3, the renderer's" shows 0 0 1280 720 7
+wait_every 0.1 5 "scene 3, the renderer's" shows 0 0 1280 720 7
 [ "$(cat "$tmp/saver.err")" = "$want" ] || fail "the saver wrote: $(cat "$tmp/saver.err")"
 xdotool key a
 expect_exit "$saver_pid" 3 "a key"
@@ -64,7 +66,7 @@ expect_exit "$saver_pid" 3 "a key"
 "$module" --root --depth "$tmp/maps/b.png" --seed 7 2>>"$tmp/module.err" &
 module_pid=$!
 background+=("$module_pid")
-wait_for 5 "the module's root picture, the renderer's" shows_map
+wait_every 0.1 5 "the module's root picture, the renderer's" shows_map
 echo "module --root: $(cat "$tmp/same")"
 kill -TERM "$module_pid"
 wait_for 3 "the module ending on SIGTERM" ended "$module_pid"

@@ -23,7 +23,7 @@ XVFB_ARGS="-dpi 163" start_xvfb 3840x2160
 render_options="--pixel-scale 2"
 start_saver --seed 7 --scene 3
 saver_ready
-wait_for 5 "the renderer's 1920x1080 scaled by two" shows 0 0 3840 2160 7
+wait_every 0.1 5 "the renderer's 1920x1080 scaled by two" shows 0 0 3840 2160 7
 blocks 2
 echo "saver at 163 dpi: $(cat "$tmp/same"); $(cat "$tmp/blocks")"
 xdotool key a
@@ -32,7 +32,7 @@ expect_exit "$saver_pid" 3 "a key"
 render_options=""
 start_saver --seed 7 --scene 3 --pixel-scale 1
 saver_ready
-wait_for 5 "the renderer's 3840x2160 with --pixel-scale 1" shows 0 0 3840 2160 7
+wait_every 0.1 5 "the renderer's 3840x2160 with --pixel-scale 1" shows 0 0 3840 2160 7
 echo "saver at 163 dpi, --pixel-scale 1: $(cat "$tmp/same")"
 xdotool key a
 expect_exit "$saver_pid" 3 "a key"
@@ -41,7 +41,7 @@ render_options="--pixel-scale 2"
 "$module" --root --seed 7 --scene 3 2>>"$tmp/module.err" &
 module_pid=$!
 background+=("$module_pid")
-wait_for 5 "the module's root picture: the renderer's 1920x1080 scaled by two" shows 0 0 3840 2160 7
+wait_every 0.1 5 "the module's root picture: the renderer's 1920x1080 scaled by two" shows 0 0 3840 2160 7
 blocks 2
 echo "module --root at 163 dpi: $(cat "$tmp/same")"
 kill -TERM "$module_pid"
@@ -51,14 +51,14 @@ start_xvfb 1920x1080
 render_options=""
 start_saver --seed 7 --scene 3
 saver_ready
-wait_for 5 "the renderer's 1920x1080 at 96 dpi" shows 0 0 1920 1080 7
+wait_every 0.1 5 "the renderer's 1920x1080 at 96 dpi" shows 0 0 1920 1080 7
 xdotool key a
 expect_exit "$saver_pid" 3 "a key"
 echo 'Xft.dpi: 192' | xrdb -merge
 render_options="--pixel-scale 2"
 start_saver --seed 7 --scene 3
 saver_ready
-wait_for 5 "Xft.dpi 192: the renderer's 960x540 scaled by two" shows 0 0 1920 1080 7
+wait_every 0.1 5 "Xft.dpi 192: the renderer's 960x540 scaled by two" shows 0 0 1920 1080 7
 blocks 2
 echo "Xft.dpi 192: $(cat "$tmp/same")"
 xdotool key a

@@ -37,15 +37,39 @@ fail() {
   exit 1
 }
 
+# The clock in microseconds, read without a fork (the decimal point may be a comma).
+now_us() { printf -v "$1" '%s' "${EPOCHREALTIME//[!0-9]/}"; }
+
+# nap SECONDS: a pause without forking sleep: read times out on a FIFO that no one writes to
+# (opened for reading and writing, so it neither blocks on opening nor reads an end of file).
+mkfifo "$tmp/nap"
+nap() { read -r -t "$1" _ <>"$tmp/nap"; return 0; }
+
 # wait_for SECONDS WHAT COMMAND...: runs COMMAND until it succeeds; fails the test at the deadline.
-wait_for() {
-  local seconds=$1 what=$2
-  shift 2
-  deadline=$(($(date +%s%N) + seconds * 1000000000))
+# wait_every INTERVAL SECONDS WHAT COMMAND...: the same, trying every INTERVAL seconds instead of
+# every 20 ms; for checks that take a screenshot.
+wait_for() { wait_every 0.02 "$@"; }
+# (Its locals have names of their own: the checks it runs see them and may set globals.)
+wait_every() {
+  local wait_interval=$1 wait_seconds=$2 wait_what=$3 wait_now wait_deadline
+  shift 3
+  now_us wait_now
+  wait_deadline=$((wait_now + wait_seconds * 1000000))
   until "$@"; do
-    [ "$(date +%s%N)" -lt "$deadline" ] || fail "$what: not within $seconds s"
-    sleep 0.02
+    now_us wait_now
+    [ "$wait_now" -lt "$wait_deadline" ] || fail "$wait_what: not within $wait_seconds s"
+    nap "$wait_interval"
   done
+}
+
+# has_line FILE REGEX: a line of FILE matches the extended REGEX (grep -q without a fork); false
+# while the file is missing.
+has_line() {
+  local line
+  { while IFS= read -r line || [ -n "$line" ]; do
+    [[ $line =~ $2 ]] && return 0
+  done; } 2>/dev/null <"$1"
+  return 1
 }
 
 # start_xvfb WxH [VAR]: a server of its own (with the arguments in XVFB_ARGS too, after -nolisten
@@ -57,8 +81,10 @@ start_xvfb() {
   Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp ${XVFB_ARGS:-} -noreset 3>"$file" \
     2>>"$tmp/xvfb.log" &
   servers+=($!)
-  wait_for 10 "Xvfb on a free display" grep -q '^[0-9]' "$file"
-  printf -v "$var" ':%s' "$(head -n1 "$file")"
+  wait_for 10 "Xvfb on a free display" has_line "$file" '^[0-9]'
+  local number
+  read -r number <"$file"
+  printf -v "$var" ':%s' "$number"
   export "${var?}"
 }
 
@@ -76,7 +102,12 @@ saver_ready() {
 }
 
 ended() {  # ended PID: the process has exited (a zombie not yet waited for counts)
-  [ ! -e "/proc/$1" ] || [ "$(cut -d' ' -f3 "/proc/$1/stat" 2>/dev/null)" = Z ]
+  local stat
+  [ -e "/proc/$1" ] || return 0
+  read -r stat 2>/dev/null <"/proc/$1/stat" || return 0
+  # The state follows the command's name in parentheses, which may itself hold blanks.
+  stat=${stat##*) }
+  [ "${stat:0:1}" = Z ]
 }
 
 # expect_exit PID SECONDS WHAT: the process ends within the time with status 0.
@@ -96,19 +127,30 @@ shoot() { xwd -root -silent "$@" >"$tmp/shot.xwd" || fail "xwd"; }
 # holds X Y W H SEED...: the last screenshot holds at (X, Y) the renderer's scene 3 at WxH from
 # SEED, and so for every five arguments; what differs in $tmp/same.
 holds() {
+  local want
   while [ $# -ge 5 ]; do
-    # shellcheck disable=SC2086
-    "$render" --scene 3 --seed "$5" --size "$3x$4" ${render_options:-} --out "$tmp/want.png" ||
-      fail "the renderer"
-    "$xprobe" same "$tmp/shot.xwd" "$1" "$2" "$tmp/want.png" >"$tmp/same" || return 1
+    want_picture want "$3x$4" "$5"
+    "$xprobe" same "$tmp/shot.xwd" "$1" "$2" "$want" >"$tmp/same" || return 1
     shift 5
   done
+}
+# want_picture VAR WxH SEED: the renderer's scene 3 at WxH from SEED with $render_options, its
+# file in VAR; rendered once for those arguments, since the tests poll with the same ones.
+want_picture() {
+  local file=$tmp/want-$2-$3-${render_options:-}
+  file=${file//[^A-Za-z0-9_.\/-]/_}.png
+  if [ ! -s "$file" ]; then
+    # shellcheck disable=SC2086
+    "$render" --scene 3 --seed "$3" --size "$2" ${render_options:-} --out "$file" ||
+      fail "the renderer"
+  fi
+  printf -v "$1" '%s' "$file"
 }
 # expect_holds X Y W H SEED...: the same, or the test fails saying where.
 expect_holds() {
   holds "$@" || fail "a picture at or after $1,$2 is not the renderer's: $(cat "$tmp/same")"
 }
-# shows X Y W H SEED...: a screenshot taken now holds them (for wait_for).
+# shows X Y W H SEED...: a screenshot taken now holds them (for wait_every).
 shows() {
   shoot
   holds "$@"
@@ -180,8 +222,10 @@ CONF
   Xorg -displayfd 3 -config "$tmp/xorg.conf" -configdir "$tmp/xorg.d" -logfile "$tmp/xorg.log" \
     -nolisten tcp -noreset -novtswitch -sharevts 3>"$tmp/xorg.display" 2>>"$tmp/xorg.err" &
   servers+=($!)
-  wait_for 20 "Xorg on a free display" grep -q '^[0-9]' "$tmp/xorg.display"
-  export DISPLAY=":$(head -n1 "$tmp/xorg.display")"
+  wait_for 20 "Xorg on a free display" has_line "$tmp/xorg.display" '^[0-9]'
+  local number
+  read -r number <"$tmp/xorg.display"
+  export DISPLAY=":$number"
 }
 
 # start_dummy_pair: two monitors side by side, DUMMY0 at 1920x1080 and DUMMY1 at 1280x1024 (a

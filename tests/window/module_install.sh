@@ -50,13 +50,15 @@ for p in stereosaver stereosaver-module stereosaver-render; do
   [ -f "$page" ] || fail "no manual page for $p"
   warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "$p.1: $warnings"
-  MANWIDTH=80 man -l "$page" 2>/dev/null | grep -q "$p" || fail "$p.1 does not name $p"
-  footer=$(MANWIDTH=80 man -l "$page" 2>/dev/null | tail -n1)
+  # Each width rendered once: man takes a tenth of a second a page.
+  text=$(MANWIDTH=80 man -l "$page" 2>/dev/null)
+  grep -q "$p" <<<"$text" || fail "$p.1 does not name $p"
+  footer=$(tail -n1 <<<"$text")
   [[ $footer == "stereosaver $version "* ]] || fail "$p.1's footer is '$footer'"
   # Every option the program's --help lists, the manual page describes.
+  wide=$(MANWIDTH=200 man -l "$page" 2>/dev/null)
   for option in $("$prefix/bin/$p" --help | grep -oE '^ +--[a-z-]+' | sort -u); do
-    MANWIDTH=200 man -l "$page" 2>/dev/null | grep -qE -- "^ +$option( |,|$)" ||
-      fail "$p.1 does not describe $option"
+    grep -qE -- "^ +$option( |,|$)" <<<"$wide" || fail "$p.1 does not describe $option"
   done
 done
 

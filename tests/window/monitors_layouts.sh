@@ -42,7 +42,8 @@ xrandr --delmonitor LEFT && xrandr --delmonitor RIGHT || fail "xrandr --delmonit
 run_standing
 xrandr --setmonitor LEFT 960/266x1080/299+0+0 DUMMY0 >/dev/null &&
   xrandr --setmonitor RIGHT 960/265x1080/299+960+0 none >/dev/null || fail "xrandr --setmonitor"
-wait_for 30 "a picture on each half after the next tick" shows 0 0 960 1080 2007 960 0 960 1080 3007
+# The wait spans the rest of the standing picture (about 5 s): a screenshot every half second.
+wait_every 0.5 30 "a picture on each half after the next tick" shows 0 0 960 1080 2007 960 0 960 1080 3007
 stop
 echo "--setmonitor halves while running: a picture each from the next tick"
 xrandr --delmonitor LEFT && xrandr --delmonitor RIGHT || fail "xrandr --delmonitor"

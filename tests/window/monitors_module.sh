@@ -11,14 +11,14 @@ export STEREOSAVER_TEST_SEED=7
 xdotool mousemove 100 100
 
 start_module --root --scene 3
-wait_for 10 "the renderer's pictures on both monitors" shows 0 0 1920 1080 7 1920 0 1280 1024 1007
+wait_every 0.1 10 "the renderer's pictures on both monitors" shows 0 0 1920 1080 7 1920 0 1280 1024 1007
 kill -TERM "$module_pid"
 expect_exit "$module_pid" 2 SIGTERM
 echo "--root: a picture on each monitor, the renderer's for its size and seed"
 
 id=$("$xprobe" create 1720 100 400 300) || fail "no host window"
 XSCREENSAVER_WINDOW=$id start_module --scene 3
-wait_for 10 "the renderer's pictures on both sides of the bezel" \
+wait_every 0.1 10 "the renderer's pictures on both sides of the bezel" \
   shows 1720 100 200 300 7 1920 100 200 300 1007
 kill -TERM "$module_pid"
 expect_exit "$module_pid" 2 SIGTERM

@@ -33,7 +33,7 @@ for mode in 1280x1024 640x480 1024x768; do
   xrandr -s "$mode" || fail "xrandr -s $mode"
   t0=$(date +%s%N)
   wait_for 5 "the window covering the ${mode} screen" covered "$width" "$height"
-  wait_for 10 "$mode: the picture drawn afresh at the new size" \
+  wait_every 0.1 10 "$mode: the picture drawn afresh at the new size" \
     shows 0 0 "$width" "$height" $((7 + 1000 * picture))
   echo "$mode: the window covers the screen, its picture the renderer's at the new size after $((($(date +%s%N) - t0) / 1000000)) ms"
   ended "$saver_pid" && fail "$mode: the saver ended"

@@ -40,7 +40,8 @@ worst=0
 report=$((start + 15))
 while [ $(($(date +%s) - start)) -lt "$run_for" ]; do
   DISPLAY=$OTHER start_saver
-  ms=$(DISPLAY=$OTHER "$xstress" keyburst "$saver_pid" 30) || fail "copy $copies on the other display did not end on its keys"
+  ms=$(DISPLAY=$OTHER "$xstress" keyburst "$saver_pid" 30) ||
+    fail "copy $copies on the other display did not end on its keys ($(ended "$saver_pid" && echo ended || echo running)): $(tail -n 8 "$tmp/saver.err")"
   wait "$saver_pid" || fail "copy $copies on the other display: exit status $?: $(tail -n 8 "$tmp/saver.err")"
   copies=$((copies + 1))
   ms=${ms%.*}

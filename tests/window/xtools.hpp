@@ -13,7 +13,6 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
-#include <iterator>
 #include <vector>
 
 namespace xtools {
@@ -86,9 +85,14 @@ struct Shot {
   std::size_t start = 0;
 
   bool load(const char* file) {
-    std::ifstream in(file, std::ios::binary);
-    b.assign(std::istreambuf_iterator<char>(in), {});
-    if (b.size() < 100) return false;
+    // Read in one piece at its size: byte by byte through a stream iterator, growing the buffer
+    // as it went, a 4K screenshot (33 MB) took a tenth of a second.
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in.tellg();
+    if (!in || size < 100) return false;
+    b.resize(std::size_t(size));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(b.data()), size)) return false;
     const std::uint32_t header = be32(&b[0]), bpp = be32(&b[44]), ncolors = be32(&b[76]);
     width = be32(&b[16]);
     height = be32(&b[20]);
