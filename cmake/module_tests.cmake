@@ -12,6 +12,11 @@ add_test(NAME module_install COMMAND ${CMAKE_SOURCE_DIR}/tests/window/module_ins
 set_tests_properties(module_cli module_install PROPERTIES LABELS window TIMEOUT 60)
 
 if(TARGET xprobe AND TARGET xstress)
+  # module_ends holds up the module's looks for word of a refresh with it (LD_PRELOAD).
+  enable_language(C)
+  add_library(slow_refresh_look MODULE tests/window/slow_refresh_look.c)
+  target_link_libraries(slow_refresh_look PRIVATE ${CMAKE_DL_LIBS})
+  set_target_properties(slow_refresh_look PROPERTIES PREFIX "" C_VISIBILITY_PRESET hidden)
   foreach(case IN ITEMS draws ends root layout repaint)
     add_test(NAME module_${case}
       COMMAND ${CMAKE_SOURCE_DIR}/tests/window/module_${case}.sh

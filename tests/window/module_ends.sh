@@ -76,4 +76,37 @@ for how in q Escape close; do
   echo "trial window ${w}x$h: $how ended it with status 0"
 done
 no_module_errors
+
+# A key that comes while the module looks for word of a refresh is handled once the look ends, not
+# at the next timer or tick: a look reads the connection when no such word is queued, so the key
+# is read by it. Each look is held up for 300 ms here, from the a that wakes the standing picture.
+LD_PRELOAD=$(dirname "$xprobe")/slow_refresh_look.so SLOW_LOOK_FILE=$tmp/slow \
+  SLOW_LOOK_LOG=$tmp/looks start_module
+"$xprobe" window 10 stereosaver >"$tmp/window" || fail "no trial window"
+xdotool search --name '^stereosaver$' windowfocus
+nap 2  # the first picture stands
+: >"$tmp/slow"
+xdotool key a
+nap 0.1
+now_us sent
+xdotool keydown q
+wait_for 5 "q while the module looks for a refresh" ended "$module_pid"
+now_us gone
+xdotool keyup q
+wait "$module_pid" || fail "q while the module looks for a refresh: exit status $?"
+# The time from the end of the first look after q to the end, less the looks held up since.
+look= later=0
+while read -r t; do
+  if [ -z "$look" ]; then
+    [ "$t" -gt "$sent" ] && look=$t
+  elif [ "$t" -lt "$gone" ]; then
+    later=$((later + 1))
+  fi
+done <"$tmp/looks"
+[ -n "$look" ] || fail "no look for a refresh after q"
+ms=$(((gone - look) / 1000 - 300 * later))
+[ "$ms" -le 250 ] ||
+  fail "q during a look for a refresh: ended $ms ms after the look, besides $later held looks"
+echo "q during a look for a refresh: ended $ms ms after the look, besides $later held looks"
+no_module_errors
 echo "module_ends: ok"

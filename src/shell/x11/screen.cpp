@@ -159,6 +159,10 @@ bool X11Screen::wait(std::int64_t until, int wakeFd, bool picturesRunning) {
       clock_.refreshed(refresh, vblanks);
       refreshCame_ = true;
     });
+    // Looking for word of a refresh reads the connection when none is queued, and the events it
+    // reads then wait in the X library's queue, where poll() below does not see them: a key or
+    // the window's end would wait for the next tick.
+    if (XPending(display_)) continue;
     if (refreshCame_ && !picturesRunning) {
       refreshCame_ = false;
       return true;
