@@ -1,9 +1,10 @@
-// wlpixels: what a screenshot shows, for the Wayland tests. Reads a PNG (grim's) or an XWD dump
-// (xwd -root of an Xvfb) and prints, for a rectangle of it: its pixels, how many have the
+// wlpixels: what a screenshot shows, for the Wayland tests. Reads a binary PPM (grim -t ppm: no
+// compression to spend time on at either end), a PNG (the renderer's) or an XWD dump (xwd -root of
+// an Xvfb) and prints, for a rectangle of it: its pixels, how many have the
 // background colour, how many are lit (not black), and how many cells of a grid over it hold no
 // lit pixel.
 //   wlpixels FILE BACKGROUND(RRGGBB) GRID [X Y W H]
-//   wlpixels --same FILE X Y PICTURE.png [N]: whether the screenshot holds the picture exactly, its
+//   wlpixels --same FILE X Y PICTURE [N]: whether the screenshot holds the picture exactly, its
 //   top-left corner at (X, Y), each of its pixels as an N x N block (N 1 by default); says how
 //   many pixels differ (status 1 when any do)
 //   wlpixels --blocks FILE N: whether the screenshot is made of whole N x N blocks of one colour
@@ -12,11 +13,10 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -32,10 +32,11 @@ struct Picture {
   std::exit(2);
 }
 
-Picture readPng(const char* path) {
+Picture readPng(const char* path, const std::vector<unsigned char>& d) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path)) die(std::string(path) + ": " + image.message);
+  if (!png_image_begin_read_from_memory(&image, d.data(), d.size()))
+    die(std::string(path) + ": " + image.message);
   image.format = PNG_FORMAT_BGRA;  // little-endian 0xAARRGGBB words
   Picture p;
   p.width = int(image.width);
@@ -45,6 +46,42 @@ Picture readPng(const char* path) {
     die(std::string(path) + ": " + image.message);
   for (auto& v : p.rgb)
     v &= 0xffffffu;
+  return p;
+}
+
+// Binary PPM of 8 bits a channel, what grim -t ppm writes: "P6", width, height and 255, each
+// after white space or a comment line, then one white space character and the rows.
+Picture readPpm(const char* path, const std::vector<unsigned char>& d) {
+  std::size_t at = 2;
+  auto number = [&](const char* what) {
+    for (;;) {
+      while (at < d.size() && std::isspace(d[at]))
+        ++at;
+      if (at >= d.size() || d[at] != '#') break;
+      while (at < d.size() && d[at] != '\n')
+        ++at;
+    }
+    long v = 0;
+    const std::size_t from = at;
+    while (at < d.size() && std::isdigit(d[at]) && v <= 1000000)
+      v = v * 10 + (d[at++] - '0');
+    if (at == from || v > 1000000) die(std::string(path) + ": PPM without a valid " + what);
+    return v;
+  };
+  const long width = number("width"), height = number("height"), maxval = number("maximum");
+  if (maxval != 255)
+    die(std::string(path) + ": PPM of maximum " + std::to_string(maxval) + ", not 255");
+  if (at >= d.size() || !std::isspace(d[at])) die(std::string(path) + ": PPM header unended");
+  ++at;
+  const std::size_t count = std::size_t(width) * std::size_t(height);
+  if (d.size() - at < count * 3) die(std::string(path) + ": truncated PPM");
+  Picture p;
+  p.width = int(width);
+  p.height = int(height);
+  p.rgb.resize(count);
+  const unsigned char* s = d.data() + at;
+  for (std::size_t i = 0; i < count; ++i, s += 3)
+    p.rgb[i] = std::uint32_t(s[0]) << 16 | std::uint32_t(s[1]) << 8 | s[2];
   return p;
 }
 
@@ -92,10 +129,20 @@ Picture readXwd(const std::vector<unsigned char>& d) {
 }
 
 Picture read(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) die(std::string("cannot read ") + path);
-  std::vector<unsigned char> d((std::istreambuf_iterator<char>(in)), {});
-  if (d.size() >= 8 && d[0] == 0x89 && d[1] == 'P') return readPng(path);
+  // All of it at once: a screenshot of an 8K output is some 100 MB.
+  std::FILE* f = std::fopen(path, "rb");
+  if (!f) die(std::string("cannot read ") + path);
+  std::vector<unsigned char> d;
+  if (std::fseek(f, 0, SEEK_END) == 0) {
+    const long size = std::ftell(f);
+    if (size > 0) d.resize(std::size_t(size));
+    std::rewind(f);
+  }
+  const bool complete = std::fread(d.data(), 1, d.size(), f) == d.size();
+  std::fclose(f);
+  if (!complete) die(std::string("cannot read ") + path);
+  if (d.size() >= 8 && d[0] == 0x89 && d[1] == 'P') return readPng(path, d);
+  if (d.size() >= 2 && d[0] == 'P' && d[1] == '6') return readPpm(path, d);
   return readXwd(d);
 }
 
@@ -108,15 +155,20 @@ int same(int argc, char** argv) {
   const int n = argc > 6 ? std::max(1, std::atoi(argv[6])) : 1;
   long differ = 0;
   int firstX = 0, firstY = 0;
+  // The picture's column of each column compared: no division per pixel (8K is 33 million).
+  std::vector<std::size_t> column(std::size_t(want.width) * std::size_t(n));
+  for (std::size_t x = 0; x < column.size(); ++x)
+    column[x] = x / std::size_t(n);
   for (int y = 0; y < want.height * n; ++y) {
+    const int sy = y0 + y;
+    const bool rowInside = sy >= 0 && sy < shot.height;
+    const std::uint32_t* wantRow = want.rgb.data() + std::size_t(y / n) * std::size_t(want.width);
+    const std::uint32_t* shotRow =
+        rowInside ? shot.rgb.data() + std::size_t(sy) * std::size_t(shot.width) : nullptr;
     for (int x = 0; x < want.width * n; ++x) {
-      const int sx = x0 + x, sy = y0 + y;
-      const bool inside = sx >= 0 && sy >= 0 && sx < shot.width && sy < shot.height;
-      if (inside &&
-          shot.rgb[std::size_t(sy) * std::size_t(shot.width) + std::size_t(sx)] ==
-              want.rgb[std::size_t(y / n) * std::size_t(want.width) + std::size_t(x / n)]) {
+      const int sx = x0 + x;
+      if (rowInside && sx >= 0 && sx < shot.width && shotRow[sx] == wantRow[column[std::size_t(x)]])
         continue;
-      }
       if (differ++ == 0) {
         firstX = x;
         firstY = y;
@@ -135,10 +187,14 @@ int blocks(char** argv) {
   long broken = 0;
   int firstX = -1, firstY = -1;
   std::vector<std::uint32_t> colours;
+  std::uint32_t last = p.rgb.empty() ? 0 : p.rgb[0];  // runs of one colour are common
+  if (!p.rgb.empty()) colours.push_back(last);
   for (int y = 0; y < p.height; ++y) {
     for (int x = 0; x < p.width; ++x) {
       const std::uint32_t v = p.rgb[std::size_t(y) * std::size_t(p.width) + std::size_t(x)];
-      if (std::find(colours.begin(), colours.end(), v) == colours.end()) colours.push_back(v);
+      if (v != last && std::find(colours.begin(), colours.end(), v) == colours.end())
+        colours.push_back(v);
+      last = v;
       const int bx = x / n * n, by = y / n * n;
       if (v == p.rgb[std::size_t(by) * std::size_t(p.width) + std::size_t(bx)]) continue;
       if (broken++ == 0) {
