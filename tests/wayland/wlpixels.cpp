@@ -10,21 +10,57 @@
 //   wlpixels --blocks FILE N: whether the screenshot is made of whole N x N blocks of one colour
 //   each, counted from its top-left corner, and how many colours it has (status 1 when a block
 //   is broken)
+#include <fcntl.h>
 #include <png.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
 namespace {
 
+// Memory the kernel fills in one call: a picture of an 8K output is 133 MB, and taking a fault
+// for each of its 4 KB pages as it is first written cost a third of reading a screenshot. (Huge
+// pages cost less still, but now and then stalled for a second on a busy machine.)
+template <class T>
+struct PopulatedPages {
+  using value_type = T;
+  PopulatedPages() = default;
+  template <class U>
+  PopulatedPages(const PopulatedPages<U>&) {}
+  T* allocate(std::size_t n) {
+    void* p = mmap(nullptr, n * sizeof(T), PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, std::size_t n) { munmap(p, n * sizeof(T)); }
+  template <class U>
+  bool operator==(const PopulatedPages<U>&) const {
+    return true;
+  }
+};
+
 struct Picture {
   int width = 0, height = 0;
-  std::vector<std::uint32_t> rgb;  // 0xRRGGBB, row by row
+  std::vector<std::uint32_t, PopulatedPages<std::uint32_t>> rgb;  // 0xRRGGBB, row by row
+};
+
+// A file's bytes, mapped (not copied: a screenshot of an 8K output is some 100 MB).
+struct Bytes {
+  const unsigned char* bytes = nullptr;
+  std::size_t count = 0;
+  const unsigned char* data() const { return bytes; }
+  std::size_t size() const { return count; }
+  unsigned char operator[](std::size_t at) const { return bytes[at]; }
 };
 
 [[noreturn]] void die(const std::string& why) {
@@ -32,7 +68,7 @@ struct Picture {
   std::exit(2);
 }
 
-Picture readPng(const char* path, const std::vector<unsigned char>& d) {
+Picture readPng(const char* path, const Bytes& d) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&image, d.data(), d.size()))
@@ -51,7 +87,7 @@ Picture readPng(const char* path, const std::vector<unsigned char>& d) {
 
 // Binary PPM of 8 bits a channel, what grim -t ppm writes: "P6", width, height and 255, each
 // after white space or a comment line, then one white space character and the rows.
-Picture readPpm(const char* path, const std::vector<unsigned char>& d) {
+Picture readPpm(const char* path, const Bytes& d) {
   std::size_t at = 2;
   auto number = [&](const char* what) {
     for (;;) {
@@ -85,7 +121,7 @@ Picture readPpm(const char* path, const std::vector<unsigned char>& d) {
   return p;
 }
 
-std::uint32_t be32(const std::vector<unsigned char>& d, std::size_t at) {
+std::uint32_t be32(const Bytes& d, std::size_t at) {
   return std::uint32_t(d[at]) << 24 | std::uint32_t(d[at + 1]) << 16 |
          std::uint32_t(d[at + 2]) << 8 | std::uint32_t(d[at + 3]);
 }
@@ -100,7 +136,7 @@ int shiftOf(std::uint32_t mask) {
 }
 
 // X window dumps of 32 bits per pixel, the only kind an Xvfb of depth 24 writes.
-Picture readXwd(const std::vector<unsigned char>& d) {
+Picture readXwd(const Bytes& d) {
   if (d.size() < 100) die("short XWD file");
   const std::uint32_t header = be32(d, 0), width = be32(d, 16), height = be32(d, 20),
                       order = be32(d, 28), bpp = be32(d, 44), pitch = be32(d, 48),
@@ -129,21 +165,26 @@ Picture readXwd(const std::vector<unsigned char>& d) {
 }
 
 Picture read(const char* path) {
-  // All of it at once: a screenshot of an 8K output is some 100 MB.
-  std::FILE* f = std::fopen(path, "rb");
-  if (!f) die(std::string("cannot read ") + path);
-  std::vector<unsigned char> d;
-  if (std::fseek(f, 0, SEEK_END) == 0) {
-    const long size = std::ftell(f);
-    if (size > 0) d.resize(std::size_t(size));
-    std::rewind(f);
+  const int fd = open(path, O_RDONLY);
+  struct stat st {};
+  if (fd < 0 || fstat(fd, &st) != 0) die(std::string("cannot read ") + path);
+  Bytes d;
+  void* map = MAP_FAILED;
+  if (st.st_size > 0) {
+    map = mmap(nullptr, std::size_t(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (map == MAP_FAILED) die(std::string("cannot read ") + path);
+    d = {static_cast<const unsigned char*>(map), std::size_t(st.st_size)};
   }
-  const bool complete = std::fread(d.data(), 1, d.size(), f) == d.size();
-  std::fclose(f);
-  if (!complete) die(std::string("cannot read ") + path);
-  if (d.size() >= 8 && d[0] == 0x89 && d[1] == 'P') return readPng(path, d);
-  if (d.size() >= 2 && d[0] == 'P' && d[1] == '6') return readPpm(path, d);
-  return readXwd(d);
+  close(fd);
+  Picture p;
+  if (d.size() >= 8 && d[0] == 0x89 && d[1] == 'P')
+    p = readPng(path, d);
+  else if (d.size() >= 2 && d[0] == 'P' && d[1] == '6')
+    p = readPpm(path, d);
+  else
+    p = readXwd(d);
+  if (map != MAP_FAILED) munmap(map, d.size());
+  return p;
 }
 
 }  // namespace
