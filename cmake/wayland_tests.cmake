@@ -26,7 +26,8 @@ add_executable(wlpixels tests/wayland/wlpixels.cpp)
 target_link_libraries(wlpixels PRIVATE PNG::PNG)
 add_test(NAME wayland_pixels
   COMMAND ${CMAKE_SOURCE_DIR}/tests/wayland/pixels.sh $<TARGET_FILE:wlpixels>)
-set_tests_properties(wayland_pixels PROPERTIES LABELS unit TIMEOUT 30)
+# Not a unit test: the package build, which runs those, does not build wlpixels.
+set_tests_properties(wayland_pixels PROPERTIES LABELS window TIMEOUT 30)
 
 # Each test starts its own compositor; 77 is a skip (sway or weston not installed).
 foreach(case IN ITEMS covers ends outputs resize devices idle errors weston saver saver_hosts scales
