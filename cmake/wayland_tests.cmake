@@ -21,9 +21,13 @@ add_executable(wlpointer tests/wayland/wlpointer.cpp
 target_include_directories(wlpointer PRIVATE ${WAYLAND_GENERATED})
 target_link_libraries(wlpointer PRIVATE PkgConfig::WAYLAND_CLIENT)
 
-# Reading screenshots: grim's PNGs and xwd's dumps.
+# Reading screenshots: grim's PPMs, the renderer's PNGs and xwd's dumps.
 add_executable(wlpixels tests/wayland/wlpixels.cpp)
 target_link_libraries(wlpixels PRIVATE PNG::PNG)
+add_test(NAME wayland_pixels
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/wayland/pixels.sh $<TARGET_FILE:wlpixels>)
+# Not a unit test: the package build, which runs those, does not build wlpixels.
+set_tests_properties(wayland_pixels PROPERTIES LABELS window TIMEOUT 30)
 
 # Each test starts its own compositor; 77 is a skip (sway or weston not installed).
 foreach(case IN ITEMS covers ends outputs resize devices idle errors weston saver saver_hosts scales

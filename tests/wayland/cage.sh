@@ -18,16 +18,16 @@ saver_pid=$(pgrep -P "$cage_pid" -f stereosaver || pgrep -f "^$tmp/bin/stereosav
 # own_picture OUTPUT: the output shows the renderer's 1280x720 picture of one of the first
 # pictures' seeds (each new layout of the outputs starts new pictures); which one in $seed.
 own_picture() {
-  shot "$tmp/shots/$1.png" "$1" || return 1
+  shot "$tmp/shots/$1.ppm" "$1" || return 1
   for seed in 7 1007 2007 3007 4007; do
-    "$tmp/bin/stereosaver-render" --scene 3 --seed "$seed" --size 1280x720 --out "$tmp/want.png"
-    "$tmp/bin/wlpixels" --same "$tmp/shots/$1.png" 0 0 "$tmp/want.png" >"$tmp/same" && return 0
+    want_picture --scene 3 --seed "$seed" --size 1280x720
+    "$tmp/bin/wlpixels" --same "$tmp/shots/$1.ppm" 0 0 "$want" >"$tmp/same" && return 0
   done
   return 1
 }
-wait_for 5 "HEADLESS-1 showing a picture of its own" own_picture HEADLESS-1
+wait_shots 5 "HEADLESS-1 showing a picture of its own" own_picture HEADLESS-1
 first=$seed
-wait_for 5 "HEADLESS-2 showing a picture of its own" own_picture HEADLESS-2
+wait_shots 5 "HEADLESS-2 showing a picture of its own" own_picture HEADLESS-2
 [ "$seed" != "$first" ] || fail "both outputs show the picture of seed $seed"
 echo "cage, two outputs: HEADLESS-1 the renderer's picture of seed $first, HEADLESS-2 of seed $seed"
 kill -TERM "$saver_pid"

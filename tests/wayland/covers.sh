@@ -8,11 +8,11 @@ cursor_set 640 360
 # The cursor shows where nothing hides it: grim -c draws it over the background.
 cursor_drawn() {
   local report
-  shot "$tmp/shots/cursor.png" -c || return 1
-  report=$(pixels "$tmp/shots/cursor.png" 1 620 340 60 60)
+  shot "$tmp/shots/cursor.ppm" -c || return 1
+  report=$(pixels "$tmp/shots/cursor.ppm" 1 620 340 60 60)
   [ "$(stat background <<<"$report")" -lt "$(stat pixels <<<"$report")" ]
 }
-wait_for 3 "a cursor in grim -c's picture of the background" cursor_drawn
+wait_shots 3 "a cursor in grim -c's picture of the background" cursor_drawn
 
 # Standing: all black, the cursor hidden over it once the pointer is on the surface.
 start_probe --stand
@@ -22,17 +22,18 @@ grep -q '^output [0-9]* HEADLESS-1 1280x720 ' "$tmp/probe.out" || fail "outputs:
 has_toplevel && fail "a toplevel, not a layer surface: $(as_user swaymsg -t get_tree | grep -c Form1)"
 cursor_set 650 370
 black_no_cursor() {
-  shot "$tmp/shots/stand.png" -c && pixels "$tmp/shots/stand.png" 1 | grep -q ' background 0 lit 0 '
+  shot "$tmp/shots/stand.ppm" -c && pixels_said "$tmp/shots/stand.ppm" 1 &&
+    [[ $said == *' background 0 lit 0 '* ]]
 }
-wait_for 3 "a black output with no cursor" black_no_cursor
+wait_shots 3 "a black output with no cursor" black_no_cursor
 kill "$probe_pid"
 wait "$probe_pid" 2>/dev/null
 
 # Drawing: dots over the whole output within a second.
 start_probe
 wait_outputs 1
-wait_for 2 "dots over the whole output" shot_covered "$tmp/shots/dots.png"
-echo "covers: $(pixels "$tmp/shots/dots.png" 8)"
+wait_shots 2 "dots over the whole output" shot_covered "$tmp/shots/dots.ppm"
+echo "covers: $(pixels "$tmp/shots/dots.ppm" 8)"
 [ ! -s "$tmp/probe.err" ] || fail "wlprobe wrote: $(cat "$tmp/probe.err")"
 kill "$probe_pid"
 wait "$probe_pid" 2>/dev/null
@@ -41,6 +42,6 @@ wait "$probe_pid" 2>/dev/null
 start_probe --toplevel
 wait_outputs 1
 has_toplevel || fail "no toplevel titled Form1"
-wait_for 2 "dots over the whole output from a toplevel" shot_covered "$tmp/shots/top.png"
+wait_shots 2 "dots over the whole output from a toplevel" shot_covered "$tmp/shots/top.ppm"
 [ ! -s "$tmp/probe.err" ] || fail "wlprobe wrote: $(cat "$tmp/probe.err")"
 echo "wayland_covers: ok"

@@ -4,7 +4,7 @@ source "$(dirname "$0")/lib.sh"
 start_sway
 start_probe
 wait_outputs 1
-wait_for 2 "dots over the output" shot_covered "$tmp/shots/before.png"
+wait_shots 2 "dots over the output" shot_covered "$tmp/shots/before.ppm"
 spawn swayidle -w timeout 1 "touch $tmp/home/idle" >"$tmp/swayidle.log" 2>&1
 background+=($!)
 idle_fired() { [ -e "$tmp/home/idle" ]; }

@@ -14,10 +14,10 @@ parts=" ${LARGE_PARTS:-sway stop weston} "
 
 # runs_for SECONDS WHAT: the saver has not ended after that long.
 runs_for() {
-  local end=$(($(date +%s) + $1))
-  while [ "$(date +%s)" -lt "$end" ]; do
-    ended "$saver_pid" && fail "$2: the saver ended after $(($1 - end + $(date +%s))) s: $(cat "$tmp/saver.err")"
-    sleep 0.5
+  local end=$((EPOCHSECONDS + $1))
+  while [ "$EPOCHSECONDS" -lt "$end" ]; do
+    ended "$saver_pid" && fail "$2: the saver ended after $(($1 - end + EPOCHSECONDS)) s: $(cat "$tmp/saver.err")"
+    pause 0.5
   done
 }
 
@@ -27,7 +27,7 @@ runs_for() {
 # wall clock (each starts a little after its 5 s, more so on a loaded machine): $tick.
 shows_tick() {
   local now ready k
-  now=$(now_ms)
+  clock_ms now
   tick=$(((now - saver_start - 10) / 5000 + 1))
   ready=$((saver_start + 10 + (tick - 1) * 5000 + 2000))
   if [ "$now" -gt $((ready + 2000)) ]; then
@@ -35,12 +35,11 @@ shows_tick() {
     ready=$((ready + 5000))
   fi
   [ "$now" -ge "$ready" ] || sleep "$(((ready - now) / 1000)).$(printf '%03d' $(((ready - now) % 1000)))"
-  shot "$tmp/shots/same.png" "$1" -c || return 1
+  shot "$tmp/shots/same.ppm" "$1" -c || return 1
   for k in "$tick" $((tick - 1)); do
     [ "$k" -ge 1 ] || continue
-    "$tmp/bin/stereosaver-render" --scene 3 --seed 7 --size "$2x$3" --ticks "$k" \
-      --out "$tmp/want.png" &&
-      "$tmp/bin/wlpixels" --same "$tmp/shots/same.png" 0 0 "$tmp/want.png" >"$tmp/same" &&
+    want_picture --scene 3 --seed 7 --size "$2x$3" --ticks "$k" &&
+      "$tmp/bin/wlpixels" --same "$tmp/shots/same.ppm" 0 0 "$want" >"$tmp/same" &&
       tick=$k && return 0
   done
   return 1
@@ -89,7 +88,7 @@ fi
   saver_pid=$!
   background+=("$saver_pid")
   runs_for "$seconds" "weston at $mode"
-  wait_for 10 "dots over all of weston's $mode output" weston_shot_covered "$tmp/shots/weston.xwd"
+  wait_shots 10 "dots over all of weston's $mode output" weston_shot_covered "$tmp/shots/weston.xwd"
   echo "weston $mode: ran $seconds s, covered: $(cat "$tmp/last-pixels")"
   echo "weston $mode: key to exit $(weston_key "$saver_pid") ms"
   expect_exit "$saver_pid" 3 "a key under weston at $mode"

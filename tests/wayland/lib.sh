@@ -13,8 +13,17 @@ tmp=$(mktemp -d "${TMPDIR:-/tmp}/wayland-test.XXXXXX")
 background=()
 servers=()
 
+# proc_stat PID: the fields of /proc/PID/stat after the command's name (state, parent, ...) in
+# the array stat_fields; status 1 when there is no such process. Read by the shell itself: the
+# checks that use it run every 20 ms.
+proc_stat() {
+  local line
+  { read -r line <"/proc/$1/stat"; } 2>/dev/null || return 1
+  read -ra stat_fields <<<"${line##*) }"
+}
+
 ours() {  # ours PID: still a child of this test, not a pid since given to another test
-  [ "$(ps -o ppid= -p "$1" 2>/dev/null | tr -d ' ')" = "$$" ]
+  proc_stat "$1" && [ "${stat_fields[1]}" = "$$" ]
 }
 
 cleanup() {
@@ -54,22 +63,44 @@ fail() {
   exit 1
 }
 
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
+# clock_ms VAR: the wall clock in milliseconds into VAR, from the shell's own clock (no date to
+# start: the polling loops look at the clock every 20 ms). now_ms prints it.
+clock_ms() {
+  local clock_us=${EPOCHREALTIME/[!0-9]/}  # seconds and six digits of microseconds
+  printf -v "$1" %d $((clock_us / 1000))
+}
+now_ms() {
+  local now
+  clock_ms now
+  echo "$now"
+}
 
-# wait_for SECONDS WHAT COMMAND...: runs COMMAND until it succeeds; fails the test at the deadline.
-wait_for() {
-  local seconds=$1 what=$2 deadline
-  shift 2
-  deadline=$(($(date +%s%N) + seconds * 1000000000))
+# pause SECONDS: sleeps without starting a process, a read that times out on a FIFO that nobody
+# writes (opened for reading and writing, so that the open does not wait for a writer).
+pause() { read -rt "$1" <>"$tmp/pause.fifo"; }
+
+# wait_for SECONDS WHAT COMMAND...: runs COMMAND every 20 ms until it succeeds; fails the test at
+# the deadline.
+wait_for() { wait_every 0.02 "$@"; }
+# wait_shots SECONDS WHAT COMMAND...: the same every 100 ms, for a COMMAND that takes and reads a
+# screenshot (some 10 ms of CPU at 1280x720, far more at 4K and 8K).
+wait_shots() { wait_every 0.1 "$@"; }
+wait_every() {
+  local interval=$1 seconds=$2 what=$3 deadline now
+  shift 3
+  clock_ms deadline
+  deadline=$((deadline + seconds * 1000))
   until "$@"; do
-    [ "$(date +%s%N)" -lt "$deadline" ] || fail "$what: not within $seconds s"
-    sleep 0.02
+    clock_ms now
+    [ "$now" -lt "$deadline" ] || fail "$what: not within $seconds s"
+    pause "$interval"
   done
 }
 
 # The programs under test run as nobody when the test runs as root; everything they need is
 # copied into the test's directory, which nobody can reach (the build tree may not be).
-mkdir -p "$tmp/bin" "$tmp/run" "$tmp/home" "$tmp/shots"
+mkdir -p "$tmp/bin" "$tmp/run" "$tmp/home" "$tmp/shots" "$tmp/want"
+mkfifo "$tmp/pause.fifo"
 chmod 755 "$tmp"
 cp "$bindir/wlprobe" "$bindir/wlpointer" "$bindir/wlpixels" "$tmp/bin/"
 [ -x "$bindir/wlfaulty" ] && cp "$bindir/wlfaulty" "$tmp/bin/"
@@ -143,7 +174,7 @@ CFG
   export WAYLAND_DISPLAY SWAYSOCK
   wait_for 10 "sway answering" sway_cmd -t get_outputs
   # The background is up before anything is measured against it.
-  [ -n "$background" ] && wait_for 10 "sway's background" shows_background
+  [ -n "$background" ] && wait_shots 10 "sway's background" shows_background
   if [ "$xwayland" = force ]; then
     # Xwayland's display is whichever number was free: what sway gives the programs it starts.
     # It lets in only its own user: X clients of the test run with as_user.
@@ -164,29 +195,44 @@ start_saver() {
   spawn "$tmp/bin/stereosaver" --seed 7 "$@" >>"$tmp/saver.out" 2>>"$tmp/saver.err"
   saver_pid=$!
   background+=("$saver_pid")
-  wait_for 5 "the saver over the whole screen" saver_up
+  wait_shots 5 "the saver over the whole screen" saver_up
 }
 # saver_up: no background shows anywhere (the saver's surfaces are layers, which sway's tree does
 # not list: what is on screen says they are up).
-saver_up() { shot "$tmp/shots/up.png" && pixels "$tmp/shots/up.png" 1 | grep -q ' background 0 '; }
+saver_up() {
+  shot "$tmp/shots/up.ppm" && pixels_said "$tmp/shots/up.ppm" 1 && [[ $said == *' background 0 '* ]]
+}
 has_toplevel() { as_user swaymsg -t get_tree | grep -q '"name": "Form1"'; }
+# want_picture RENDERER OPTIONS...: the renderer's picture with those options, its file in $want.
+# Drawn once for each set of options and kept: the tests compare screenshots with it until they
+# match, and the picture is the same every time.
+want_picture() {
+  local key="$*"
+  key=${key// /_}
+  want="$tmp/want/${key//\//%}.png"
+  [ -s "$want" ] && return 0
+  "$tmp/bin/stereosaver-render" "$@" --out "$tmp/want/drawing.png" &&
+    mv "$tmp/want/drawing.png" "$want"
+}
 # same_as OUTPUT W H SEED [RENDERER OPTIONS...]: a screenshot of the output (the cursor drawn in
 # where there is one) is the renderer's scene 3 at WxH from SEED, with those options.
 same_as() {
   local output=$1 w=$2 h=$3 seed=$4
   shift 4
-  shot "$tmp/shots/same.png" "$output" -c &&
-    "$tmp/bin/stereosaver-render" --scene 3 --seed "$seed" --size "${w}x$h" "$@" \
-      --out "$tmp/want.png" &&
-    "$tmp/bin/wlpixels" --same "$tmp/shots/same.png" 0 0 "$tmp/want.png" >"$tmp/same"
+  want_picture --scene 3 --seed "$seed" --size "${w}x$h" "$@" &&
+    shot "$tmp/shots/same.ppm" "$output" -c &&
+    "$tmp/bin/wlpixels" --same "$tmp/shots/same.ppm" 0 0 "$want" >"$tmp/same"
 }
 # expect_same OUTPUT W H SEED [RENDERER OPTIONS...]: same_as within 5 s (EXPECT_SECONDS).
 expect_same() {
-  local deadline=$(($(date +%s%N) + ${EXPECT_SECONDS:-5} * 1000000000))
+  local deadline now
+  clock_ms deadline
+  deadline=$((deadline + ${EXPECT_SECONDS:-5} * 1000))
   until same_as "$@"; do
-    [ "$(date +%s%N)" -lt "$deadline" ] ||
+    clock_ms now
+    [ "$now" -lt "$deadline" ] ||
       fail "$1 not showing the renderer's ${2}x$3 from seed $4 ${*:5} within ${EXPECT_SECONDS:-5} s: $(cat "$tmp/same")"
-    sleep 0.05
+    pause 0.1
   done
 }
 
@@ -208,7 +254,10 @@ start_nested_sway() {
   servers+=($!)
   local others
   others=$(compgen -G "$tmp/run/sway-ipc.*" | tr '\n' ' ')
-  inner_up() { [ "$(compgen -G "$tmp/run/sway-ipc.*" | wc -l)" -ge 2 ] && [ "$(compgen -G "$tmp/run/wayland-*[0-9]" | wc -l)" -ge 2 ]; }
+  inner_up() {  # two of each: the second of a glob's matches is there only when it matched twice
+    local socks=("$tmp/run/"sway-ipc.*) displays=("$tmp/run/"wayland-*[0-9])
+    [ -n "${socks[1]:-}" ] && [ -n "${displays[1]:-}" ]
+  }
   wait_for 10 "the inner sway's sockets" inner_up
   for s in $(compgen -G "$tmp/run/sway-ipc.*"); do
     [[ " $others " == *" $s "* ]] || SWAYSOCK=$s
@@ -218,7 +267,7 @@ start_nested_sway() {
   done
   export WAYLAND_DISPLAY SWAYSOCK
   wait_for 10 "the inner sway answering" sway_cmd -t get_outputs
-  [ "${SWAY_BACKGROUND:-}" = none ] || wait_for 10 "the inner sway's background" shows_background
+  [ "${SWAY_BACKGROUND:-}" = none ] || wait_shots 10 "the inner sway's background" shows_background
 }
 
 # unplug_nested NAME: the outer sway closes the window that is the inner sway's output NAME.
@@ -227,7 +276,7 @@ unplug_nested() {
 }
 
 shows_background() {
-  shot "$tmp/shots/bg.png" && pixels "$tmp/shots/bg.png" 1 | grep -qv ' background 0 '
+  shot "$tmp/shots/bg.ppm" && pixels_said "$tmp/shots/bg.ppm" 1 && [[ $said != *' background 0 '* ]]
 }
 
 # start_weston [pixman]: weston 10 on an Xvfb of the test's own (x11 backend, an 800x600
@@ -261,29 +310,31 @@ start_weston() {
     [ -n "$weston_window" ]
   }
   wait_for 10 "weston's window" find_weston
-  wait_for 10 "weston's background" weston_background
+  wait_shots 10 "weston's background" weston_background
 }
 
 weston_shot() { xwd -silent -id "$weston_window" >"$1" 2>>"$tmp/xwd.log"; }
 weston_background() {
-  weston_shot "$tmp/shots/bg.xwd" && pixels "$tmp/shots/bg.xwd" 1 | grep -qv ' background 0 '
+  weston_shot "$tmp/shots/bg.xwd" && pixels_said "$tmp/shots/bg.xwd" 1 && [[ $said != *' background 0 '* ]]
 }
 weston_shot_covered() { weston_shot "$1" && covered "$1"; }
 
 # weston_key PID: keys into weston's window until PID has ended; prints the milliseconds.
 weston_key() {
-  local pid=$1 start
-  start=$(now_ms)
+  local pid=$1 start now
+  clock_ms start
   xdotool mousemove --window "$weston_window" 400 300 2>>"$tmp/xdotool.log"
   until ended "$pid"; do
-    [ $(($(now_ms) - start)) -lt 5000 ] || fail "a key: wlprobe still running after 5 s of keys"
+    clock_ms now
+    [ $((now - start)) -lt 5000 ] || fail "a key: wlprobe still running after 5 s of keys"
     xdotool key --window "$weston_window" a 2>>"$tmp/xdotool.log" || xdotool key a
     for _ in 1 2 3 4 5; do
       ended "$pid" && break
-      sleep 0.02
+      pause 0.02
     done
   done
-  echo $(($(now_ms) - start))
+  clock_ms now
+  echo $((now - start))
 }
 
 # start_pointer: the seat gets a (virtual) pointer, so that sway's cursor commands reach clients
@@ -303,8 +354,20 @@ start_probe() {
   background+=("$probe_pid")
 }
 
+# last_line PATTERN FILE: the last line of FILE that the glob PATTERN matches, in $line (empty when
+# none does). Read by the shell itself: the checks that use it run every 20 ms.
+last_line() {
+  local l
+  line=""
+  while IFS= read -r l; do
+    # shellcheck disable=SC2053
+    [[ $l == $1 ]] && line=$l
+  done <"$2"
+  return 0
+}
+
 covers() {  # covers N: the probe's last report lists N outputs
-  [ "$(grep '^outputs ' "$tmp/probe.out" | tail -n1)" = "outputs $1" ]
+  last_line 'outputs *' "$tmp/probe.out" && [ "$line" = "outputs $1" ]
 }
 
 # wait_outputs N: the probe covers N outputs.
@@ -312,7 +375,10 @@ wait_outputs() { wait_for 5 "wlprobe covering $1 output(s)" covers "$1"; }
 
 # probe_size NAME: the buffer size the probe last reported for that output.
 probe_size() {
-  grep "^output [0-9]* $1 " "$tmp/probe.out" | tail -n1 | awk '{print $4}'
+  local words
+  last_line "output +([0-9]) $1 *" "$tmp/probe.out"
+  read -ra words <<<"$line"
+  echo "${words[3]:-}"
 }
 
 # shot FILE [OUTPUT] [-c]: grim's screenshot of everything (or of one output), with the cursor
@@ -328,8 +394,10 @@ shot() {
     esac
   done
   [ -n "${SHOT_SCALE:-}" ] && scale=(-s "$SHOT_SCALE")
-  as_user grim "${cursor[@]}" "${scale[@]}" "${out[@]}" "$tmp/shots/grim.png" 2>>"$tmp/grim.log" &&
-    mv "$tmp/shots/grim.png" "$file"
+  # A binary PPM: a PNG's compression took grim some 35 % of a test's CPU at 7680x4320, and
+  # wlpixels as much again to undo.
+  as_user grim -t ppm "${cursor[@]}" "${scale[@]}" "${out[@]}" "$tmp/shots/grim.ppm" \
+    2>>"$tmp/grim.log" && mv "$tmp/shots/grim.ppm" "$file"
 }
 
 # pixels FILE GRID [X Y W H]: wlpixels' report on a screenshot, against the background colour.
@@ -339,15 +407,31 @@ pixels() {
   "$tmp/bin/wlpixels" "$file" "$bg" "$@"
 }
 
+# pixels_said FILE GRID [X Y W H]: pixels' report in $said (status 1 when it has none).
+pixels_said() {
+  said=""
+  pixels "$@" >"$tmp/pixels.out"
+  read -r said <"$tmp/pixels.out"
+}
+
 # stat NAME: the number after NAME in wlpixels' report on standard input.
-stat() { awk -v k="$1" '{ for (i = 1; i < NF; ++i) if ($i == k) print $(i + 1) }'; }
+stat() {
+  local words i
+  while read -ra words; do
+    for ((i = 0; i < ${#words[@]} - 1; ++i)); do
+      [ "${words[i]}" = "$1" ] && echo "${words[i + 1]}"
+    done
+  done
+  return 0
+}
 
 # covered FILE [X Y W H]: no background shows, and every cell of an 8x8 grid holds dots.
 covered() {
-  local file=$1
+  local file=$1 report covering=' background 0 lit [1-9][0-9]* empty-cells 0 '
   shift
   pixels "$file" 8 "$@" >"$tmp/last-pixels"
-  grep -q ' background 0 lit [1-9][0-9]* empty-cells 0 ' "$tmp/last-pixels"
+  read -r report <"$tmp/last-pixels"
+  [[ $report =~ $covering ]]
 }
 
 # shot_covered FILE [OUTPUT]: a screenshot taken now is covered.
@@ -356,7 +440,7 @@ shot_covered() {
 }
 
 ended() {  # ended PID: the process has exited (a zombie not yet waited for counts)
-  [ ! -e "/proc/$1" ] || [ "$(cut -d' ' -f3 "/proc/$1/stat" 2>/dev/null)" = Z ]
+  ! proc_stat "$1" || [ "${stat_fields[0]}" = Z ]
 }
 
 # expect_exit PID SECONDS WHAT: the process ends within the time with status 0.
@@ -378,18 +462,20 @@ still_running() {
 # first key: the client may not have it yet); prints the milliseconds from the first stroke to
 # the end.
 key() {
-  local pid=$1 start deadline
-  start=$(now_ms)
+  local pid=$1 start deadline now
+  clock_ms start
   deadline=$((start + 5000))
   until ended "$pid"; do
-    [ "$(now_ms)" -lt "$deadline" ] || fail "a key: wlprobe still running after 5 s of keys"
+    clock_ms now
+    [ "$now" -lt "$deadline" ] || fail "a key: wlprobe still running after 5 s of keys"
     as_user wtype a 2>>"$tmp/wtype.log"
     for _ in 1 2 3 4 5; do
       ended "$pid" && break
-      sleep 0.02
+      pause 0.02
     done
   done
-  echo $(($(now_ms) - start))
+  clock_ms now
+  echo $((now - start))
 }
 
 # keyboard_blink: a keyboard appears on the seat and goes again, without a key.

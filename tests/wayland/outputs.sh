@@ -17,10 +17,10 @@ grep -q '^output [0-9]* HEADLESS-2 1280x720 ' "$tmp/probe.out" ||
 # surface fullscreen over all of it); only damage over them clears them. The saver damages all of
 # its picture at every tick; wlprobe does so every second here, as --repaint 1.
 for out in HEADLESS-1 HEADLESS-2; do
-  wait_for 5 "dots over all of $out" shot_covered "$tmp/shots/$out.png" "$out"
+  wait_shots 5 "dots over all of $out" shot_covered "$tmp/shots/$out.ppm" "$out"
 done
-wait_for 2 "dots over both outputs at once" shot_covered "$tmp/shots/both.png"
-echo "both: $(pixels "$tmp/shots/both.png" 8)"
+wait_shots 2 "dots over both outputs at once" shot_covered "$tmp/shots/both.ppm"
+echo "both: $(pixels "$tmp/shots/both.ppm" 8)"
 echo "keys with the pointer on either output:"
 for at in "300 300" "1500 300"; do
   if ended "$probe_pid"; then
@@ -38,12 +38,12 @@ done
 start_nested_sway 2
 start_probe
 wait_outputs 2
-wait_for 2 "dots over both of the inner sway's outputs" shot_covered "$tmp/shots/inner2.png"
+wait_shots 2 "dots over both of the inner sway's outputs" shot_covered "$tmp/shots/inner2.ppm"
 unplug_nested WL-2
 wait_outputs 1
 grep -q '^output [0-9]* WL-1 ' "$tmp/probe.out" || fail "after WL-2 went: $(tail -n2 "$tmp/probe.out")"
 still_running "$probe_pid" "an output going"
-wait_for 2 "dots over the output left" shot_covered "$tmp/shots/inner1.png"
+wait_shots 2 "dots over the output left" shot_covered "$tmp/shots/inner1.ppm"
 echo "an output went: $(tail -n2 "$tmp/probe.out" | tr '\n' ' ')"
 [ ! -s "$tmp/probe.err" ] || fail "wlprobe wrote: $(cat "$tmp/probe.err")"
 echo "wayland_outputs: ok"

@@ -23,8 +23,8 @@ chmod 644 "$tmp/home/waybar.json" "$tmp/home/waybar.css"
 # bar_shows Y: the bar's colour fills most of the band of rows at Y (its clock's text the rest).
 bar_shows() {
   local report
-  shot "$tmp/shots/bar.png" || return 1
-  report=$("$tmp/bin/wlpixels" "$tmp/shots/bar.png" 20c040 1 0 "$1" 1280 20)
+  shot "$tmp/shots/bar.ppm" || return 1
+  report=$("$tmp/bin/wlpixels" "$tmp/shots/bar.ppm" 20c040 1 0 "$1" 1280 20)
   [ "$(stat background <<<"$report")" -gt "$(($(stat pixels <<<"$report") / 2))" ]
 }
 
@@ -34,8 +34,8 @@ wait_outputs 1
 spawn waybar -c "$tmp/home/waybar.json" -s "$tmp/home/waybar.css" >"$tmp/waybar.log" 2>&1
 waybar_pid=$!
 background+=("$waybar_pid")
-wait_for 10 "waybar's top bar over a fullscreen toplevel" bar_shows 10
-wait_for 10 "waybar's bottom bar over a fullscreen toplevel" bar_shows 690
+wait_shots 10 "waybar's top bar over a fullscreen toplevel" bar_shows 10
+wait_shots 10 "waybar's bottom bar over a fullscreen toplevel" bar_shows 690
 kill "$probe_pid" "$waybar_pid"
 wait "$probe_pid" "$waybar_pid" 2>/dev/null
 

@@ -16,9 +16,9 @@ cursor_set 640 360
 start_saver --scene 3
 # Dots on screen, more of them a moment later.
 grew() {
-  shot "$tmp/shots/grow.png" || return 1
+  shot "$tmp/shots/grow.ppm" || return 1
   local n
-  n=$(lit "$tmp/shots/grow.png")
+  n=$(lit "$tmp/shots/grow.ppm")
   if [ "${last:-0}" -gt 0 ] && [ "$n" -gt "$last" ]; then return 0; fi
   last=$n
   return 1
@@ -61,9 +61,9 @@ expect_same HEADLESS-1 1280 720 7
 add_output
 expect_same HEADLESS-2 1280 720 1007
 resize_output HEADLESS-1 800x600
-t0=$(date +%s%N)
+clock_ms t0
 expect_same HEADLESS-1 800 600 2007
-echo "a second output has its own picture; HEADLESS-1 at 800x600 drawn anew within $((($(date +%s%N) - t0) / 1000000)) ms"
+echo "a second output has its own picture; HEADLESS-1 at 800x600 drawn anew within $(($(now_ms) - t0)) ms"
 expect_same HEADLESS-2 1280 720 1007
 cursor_set 1500 300
 echo "key with the pointer on the second output: $(key "$saver_pid") ms"

@@ -16,9 +16,9 @@ find_saver() {
   [ -n "$saver_pid" ] && saver_up
 }
 same_as() {
-  shot "$tmp/shots/same.png" -c &&
-    "$tmp/bin/stereosaver-render" --scene 3 --seed 7 --size "$1" --out "$tmp/want.png" &&
-    "$tmp/bin/wlpixels" --same "$tmp/shots/same.png" 0 0 "$tmp/want.png" >"$tmp/same"
+  want_picture --scene 3 --seed 7 --size "$1" &&
+    shot "$tmp/shots/same.ppm" -c &&
+    "$tmp/bin/wlpixels" --same "$tmp/shots/same.ppm" 0 0 "$want" >"$tmp/same"
 }
 
 start_sway
@@ -27,7 +27,7 @@ cursor_set 640 360
 spawn swayidle timeout 1 "$tmp/bin/stereosaver --scene 1" timeout 3 "touch $tmp/home/off" \
   >"$tmp/swayidle.log" 2>&1
 background+=($!)
-wait_for 5 "swayidle starting the saver after a second idle" find_saver
+wait_shots 5 "swayidle starting the saver after a second idle" find_saver
 idle_fired() { [ -e "$tmp/home/off" ]; }
 wait_for 5 "swayidle's later timeout while the saver runs" idle_fired
 ended "$saver_pid" && fail "the saver ended by itself"
@@ -50,7 +50,7 @@ for how in key click; do
   saver_pid=$!
   background+=("$saver_pid")
   wait_for 5 "a fullscreen Xwayland window" managed_fullscreen
-  wait_for 5 "the renderer's picture with no cursor over it" same_as 1280x720
+  wait_shots 5 "the renderer's picture with no cursor over it" same_as 1280x720
   case $how in
     key) echo "Xwayland: key to exit $(key "$saver_pid") ms" ;;
     click) click ;;
@@ -67,7 +67,7 @@ start_weston pixman
 spawn "$tmp/bin/stereosaver" --scene 1 2>>"$tmp/saver.err"
 saver_pid=$!
 background+=("$saver_pid")
-wait_for 5 "the saver over all of weston's output" weston_shot_covered "$tmp/shots/weston.xwd"
+wait_shots 5 "the saver over all of weston's output" weston_shot_covered "$tmp/shots/weston.xwd"
 echo "weston: key to exit $(weston_key "$saver_pid") ms"
 wait "$saver_pid" || fail "under weston, a key: exit status $?"
 [ ! -s "$tmp/saver.err" ] || fail "the saver wrote: $(cat "$tmp/saver.err")"

@@ -13,10 +13,10 @@ for scale in 2 1.5; do
   export SHOT_SCALE=$scale
   start_saver --scene 3
   expect_same HEADLESS-1 3840 2160 7 --pixel-scale 2
-  "$tmp/bin/wlpixels" --blocks "$tmp/shots/same.png" 2 >"$tmp/blocks" ||
+  "$tmp/bin/wlpixels" --blocks "$tmp/shots/same.ppm" 2 >"$tmp/blocks" ||
     fail "scale $scale: not whole 2x2 blocks: $(cat "$tmp/blocks")"
-  "$tmp/bin/stereosaver-render" --scene 3 --seed 7 --size 1920x1080 --out "$tmp/half.png" &&
-    "$tmp/bin/wlpixels" --same "$tmp/shots/same.png" 0 0 "$tmp/half.png" 2 >"$tmp/half" ||
+  want_picture --scene 3 --seed 7 --size 1920x1080 &&
+    "$tmp/bin/wlpixels" --same "$tmp/shots/same.ppm" 0 0 "$want" 2 >"$tmp/half" ||
     fail "scale $scale: not the renderer's 1920x1080 scaled by two: $(cat "$tmp/half")"
   colours=$(stat colours <"$tmp/blocks")
   [ "$colours" -le 8 ] || fail "scale $scale: $colours colours, more than black and the seven dots'"

@@ -11,11 +11,11 @@ export SWAY_BACKGROUND=none
 # wall_same OUTPUT W H SEED: a screenshot of the output without the cursor is the renderer's
 # scene 3 at WxH from SEED.
 wall_same() {
-  shot "$tmp/shots/wall.png" "$1" &&
-    "$tmp/bin/stereosaver-render" --scene 3 --seed "$4" --size "${2}x$3" --out "$tmp/want.png" &&
-    "$tmp/bin/wlpixels" --same "$tmp/shots/wall.png" 0 0 "$tmp/want.png" >"$tmp/same"
+  want_picture --scene 3 --seed "$4" --size "${2}x$3" &&
+    shot "$tmp/shots/wall.ppm" "$1" &&
+    "$tmp/bin/wlpixels" --same "$tmp/shots/wall.ppm" 0 0 "$want" >"$tmp/same"
 }
-expect_wall() { wait_for 5 "$1 showing the wallpaper from seed $4" wall_same "$@"; }
+expect_wall() { wait_shots 5 "$1 showing the wallpaper from seed $4" wall_same "$@"; }
 start_wallpaper() {
   spawn "$tmp/bin/stereosaver" --wallpaper --seed 7 --scene 3 >>"$tmp/wall.out" 2>>"$tmp/wall.err"
   wall_pid=$!
@@ -39,7 +39,7 @@ echo "the renderer's picture; keys ignored"
 # A window over it: the picture gone while it is there, back once it has gone.
 start_probe --toplevel
 wait_outputs 1
-wait_for 3 "a window's dots over the wallpaper" shot_covered "$tmp/shots/window.png"
+wait_shots 3 "a window's dots over the wallpaper" shot_covered "$tmp/shots/window.ppm"
 wall_same HEADLESS-1 1280 720 7 && fail "the wallpaper over a window"
 kill "$probe_pid"
 wait "$probe_pid" 2>/dev/null
@@ -65,12 +65,12 @@ start_pointer
 cursor_set 640 360
 cursor_shows() {
   local report
-  shot "$tmp/shots/cursor.png" HEADLESS-1 || return 1
-  report=$("$tmp/bin/wlpixels" --same "$tmp/shots/cursor.png" 0 0 "$tmp/want.png")
-  [ "$(awk '{print $1}' <<<"$report")" -gt 0 ]
+  shot "$tmp/shots/cursor.ppm" HEADLESS-1 || return 1
+  report=$("$tmp/bin/wlpixels" --same "$tmp/shots/cursor.ppm" 0 0 "$want")
+  [ "${report%% *}" -gt 0 ]
 }
-"$tmp/bin/stereosaver-render" --scene 3 --seed 7 --size 1280x720 --out "$tmp/want.png"
-wait_for 3 "the cursor over the wallpaper" cursor_shows
+want_picture --scene 3 --seed 7 --size 1280x720
+wait_shots 3 "the cursor over the wallpaper" cursor_shows
 click
 cursor_set 100 100
 cursor_set 1200 700
@@ -82,15 +82,15 @@ wall_ends TERM
 # An output that goes (a nested sway's window closed) is let go; the other keeps its picture.
 start_nested_sway 2
 start_wallpaper
-wait_for 5 "dots over both of the inner sway's outputs" shot_covered "$tmp/shots/inner2.png"
+wait_shots 5 "dots over both of the inner sway's outputs" shot_covered "$tmp/shots/inner2.ppm"
 unplug_nested WL-2
-wait_for 5 "dots over the output left" shot_covered "$tmp/shots/inner1.png" WL-1
+wait_shots 5 "dots over the output left" shot_covered "$tmp/shots/inner1.ppm" WL-1
 sleep 0.3
 ended "$wall_pid" && fail "an output going ended the wallpaper: $(cat "$tmp/wall.err")"
 echo "an output went; the other keeps its dots"
 wall_ends INT
 start_wallpaper
-wait_for 5 "dots over the inner sway's output" shot_covered "$tmp/shots/inner.png"
+wait_shots 5 "dots over the inner sway's output" shot_covered "$tmp/shots/inner.ppm"
 wall_ends quit
 echo "SIGTERM, SIGINT and the compositor quitting: status 0"
 [ ! -s "$tmp/wall.err" ] || fail "the wallpaper wrote: $(cat "$tmp/wall.err")"
