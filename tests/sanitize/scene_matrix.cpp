@@ -12,6 +12,7 @@
 //       K ticks back to back on one state and surface, each drawing the scene its draw picks.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -103,13 +104,28 @@ class PaletteCheck {
     // The surface's own calls stay out of the loop: GCC does not inline a sanitized function
     // into one that is not.
     const int width = s.width(), height = s.height();
+    // Most pixels hold palette colours, codes 0 to 15: where every palette colour is good, eight
+    // codes at a time with none above 15 are good.
+    bool paletteGood = true;
+    for (int code = 0; code < stereo::ColourCodes::kPaletteCodes; ++code)
+      paletteGood = paletteGood && goodCode[code];
     for (int y = 0; y < height; ++y) {
       const std::uint8_t* row = s.codeRow(y);
-      for (int x = 0; x < width; ++x) {
-        if (goodCode[row[x]]) [[likely]]
-          continue;
-        if (row[x] != stereo::ColourCodes::kEscape || !good(std::uint32_t(s.escapedColour(x, y))))
-          return long(y) * width + x;
+      for (int x = 0; x < width;) {
+        if (paletteGood && x + 8 <= width) {
+          std::uint64_t eight;
+          std::memcpy(&eight, row + x, 8);
+          if (!(eight & 0xf0f0f0f0f0f0f0f0u)) {
+            x += 8;
+            continue;
+          }
+        }
+        for (const int end = std::min(x + 8, width); x < end; ++x) {
+          if (goodCode[row[x]]) [[likely]]
+            continue;
+          if (row[x] != stereo::ColourCodes::kEscape || !good(std::uint32_t(s.escapedColour(x, y))))
+            return long(y) * width + x;
+        }
       }
     }
     return -1;
