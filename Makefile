@@ -33,8 +33,9 @@ build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 # Every test but the minutes-long ones (label soak), the desktops' (label desktop) and the
-# package's (label package), two a core; the hosts' tests that time the first picture (label
-# timed) with cores that nothing else keeps busy (tools/run-tests.sh).
+# package's (label package), up to four a core, as many as keep the cores busy; the hosts' tests
+# that time the first picture (label timed) with cores that nothing else keeps busy
+# (tools/run-tests.sh).
 test: test-deps build
 	@tools/run-tests.sh $(BUILD) $(JOBS)
 	@missing=$$(tools/install-deps.sh --missing desktops); \

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # make test's run of the tests in BUILD on JOBS cores: every test but the minutes-long ones (label
-# soak), the desktops' (label desktop) and the package's (label package), two tests a core, of
-# which one keeps it busy and the other mostly waits (CMakeLists.txt, RESOURCE_GROUPS; cores.json
-# has a resource of one per core). The hosts' tests that time the first picture (label timed)
+# soak), the desktops' (label desktop) and the package's (label package), four tests a core, as
+# many as keep the cores busy and no more (CMakeLists.txt, RESOURCE_GROUPS; cores.json has a
+# resource of two slots per core). The hosts' tests that time the first picture (label timed)
 # need cores that nothing else keeps busy: on six cores or more they run one at a time beside the
 # others, which leave two cores to them; on fewer, once the others are done.
 #   run-tests.sh BUILD JOBS
@@ -16,14 +16,14 @@ if [ "$jobs" -ge 6 ]; then
   cores=$((jobs - 2))
 fi
 printf '{"version": {"major": 1, "minor": 0}, "local": [{"cores": [{"id": "0", "slots": %d}]}]}\n' \
-  "$cores" >"$build/cores.json"
+  $((2 * cores)) >"$build/cores.json"
 cd "$build" || exit 1
 # The timed tests run from a folder of their own, so that the two runs keep their records apart.
 if [ -n "$alongside" ]; then
   (cd timed && ctest --output-on-failure -L timed >log 2>&1; echo $? >status) &
   timed=$!
 fi
-ctest --output-on-failure -j $((2 * cores)) -LE 'soak|desktop|package|timed'
+ctest --output-on-failure -j $((4 * cores)) -LE 'soak|desktop|package|timed'
 status=$?
 echo
 if [ -n "$alongside" ]; then
