@@ -17,7 +17,7 @@ runs_for() {
   local end=$((EPOCHSECONDS + $1))
   while [ "$EPOCHSECONDS" -lt "$end" ]; do
     ended "$saver_pid" && fail "$2: the saver ended after $(($1 - end + EPOCHSECONDS)) s: $(cat "$tmp/saver.err")"
-    pause 0.5
+    nap 0.5
   done
 }
 

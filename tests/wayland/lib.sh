@@ -63,10 +63,14 @@ fail() {
   exit 1
 }
 
-# clock_ms VAR: the wall clock in milliseconds into VAR, from the shell's own clock (no date to
-# start: the polling loops look at the clock every 20 ms). now_ms prints it.
+# now_us, nap, wait_every and wait_for (every 20 ms).
+source "$(dirname "${BASH_SOURCE[0]}")/../polling.sh"
+
+# clock_ms VAR: the wall clock in milliseconds into VAR (the polling loops look at the clock every
+# 20 ms: no date to start). now_ms prints it.
 clock_ms() {
-  local clock_us=${EPOCHREALTIME/[!0-9]/}  # seconds and six digits of microseconds
+  local clock_us
+  now_us clock_us
   printf -v "$1" %d $((clock_us / 1000))
 }
 now_ms() {
@@ -75,32 +79,13 @@ now_ms() {
   echo "$now"
 }
 
-# pause SECONDS: sleeps without starting a process, a read that times out on a FIFO that nobody
-# writes (opened for reading and writing, so that the open does not wait for a writer).
-pause() { read -rt "$1" <>"$tmp/pause.fifo"; }
-
-# wait_for SECONDS WHAT COMMAND...: runs COMMAND every 20 ms until it succeeds; fails the test at
-# the deadline.
-wait_for() { wait_every 0.02 "$@"; }
-# wait_shots SECONDS WHAT COMMAND...: the same every 100 ms, for a COMMAND that takes and reads a
+# wait_shots SECONDS WHAT COMMAND...: wait_for every 100 ms, for a COMMAND that takes and reads a
 # screenshot (some 10 ms of CPU at 1280x720, far more at 4K and 8K).
 wait_shots() { wait_every 0.1 "$@"; }
-wait_every() {
-  local interval=$1 seconds=$2 what=$3 deadline now
-  shift 3
-  clock_ms deadline
-  deadline=$((deadline + seconds * 1000))
-  until "$@"; do
-    clock_ms now
-    [ "$now" -lt "$deadline" ] || fail "$what: not within $seconds s"
-    pause "$interval"
-  done
-}
 
 # The programs under test run as nobody when the test runs as root; everything they need is
 # copied into the test's directory, which nobody can reach (the build tree may not be).
 mkdir -p "$tmp/bin" "$tmp/run" "$tmp/home" "$tmp/shots" "$tmp/want"
-mkfifo "$tmp/pause.fifo"
 chmod 755 "$tmp"
 cp "$bindir/wlprobe" "$bindir/wlpointer" "$bindir/wlpixels" "$tmp/bin/"
 [ -x "$bindir/wlfaulty" ] && cp "$bindir/wlfaulty" "$tmp/bin/"
@@ -232,7 +217,7 @@ expect_same() {
     clock_ms now
     [ "$now" -lt "$deadline" ] ||
       fail "$1 not showing the renderer's ${2}x$3 from seed $4 ${*:5} within ${EXPECT_SECONDS:-5} s: $(cat "$tmp/same")"
-    pause 0.1
+    nap 0.1
   done
 }
 
@@ -330,7 +315,7 @@ weston_key() {
     xdotool key --window "$weston_window" a 2>>"$tmp/xdotool.log" || xdotool key a
     for _ in 1 2 3 4 5; do
       ended "$pid" && break
-      pause 0.02
+      nap 0.02
     done
   done
   clock_ms now
@@ -471,7 +456,7 @@ key() {
     as_user wtype a 2>>"$tmp/wtype.log"
     for _ in 1 2 3 4 5; do
       ended "$pid" && break
-      pause 0.02
+      nap 0.02
     done
   done
   clock_ms now

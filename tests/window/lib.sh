@@ -37,30 +37,9 @@ fail() {
   exit 1
 }
 
-# The clock in microseconds, read without a fork (the decimal point may be a comma).
-now_us() { printf -v "$1" '%s' "${EPOCHREALTIME//[!0-9]/}"; }
-
-# nap SECONDS: a pause without forking sleep: read times out on a FIFO that no one writes to
-# (opened for reading and writing, so it neither blocks on opening nor reads an end of file).
-mkfifo "$tmp/nap"
-nap() { read -r -t "$1" _ <>"$tmp/nap"; return 0; }
-
-# wait_for SECONDS WHAT COMMAND...: runs COMMAND until it succeeds; fails the test at the deadline.
-# wait_every INTERVAL SECONDS WHAT COMMAND...: the same, trying every INTERVAL seconds instead of
-# every 20 ms; for checks that take a screenshot.
-wait_for() { wait_every 0.02 "$@"; }
-# (Its locals have names of their own: the checks it runs see them and may set globals.)
-wait_every() {
-  local wait_interval=$1 wait_seconds=$2 wait_what=$3 wait_now wait_deadline
-  shift 3
-  now_us wait_now
-  wait_deadline=$((wait_now + wait_seconds * 1000000))
-  until "$@"; do
-    now_us wait_now
-    [ "$wait_now" -lt "$wait_deadline" ] || fail "$wait_what: not within $wait_seconds s"
-    nap "$wait_interval"
-  done
-}
+# now_us, nap, wait_every and wait_for (every 20 ms); for checks that take a screenshot,
+# wait_every with a longer interval.
+source "$(dirname "${BASH_SOURCE[0]}")/../polling.sh"
 
 # has_line FILE REGEX: a line of FILE matches the extended REGEX (grep -q without a fork); false
 # while the file is missing.
