@@ -2,6 +2,7 @@
 #include "app/render/png_file.hpp"
 
 #include <png.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -124,14 +125,21 @@ PngFile::PngFile(std::string path) : path_(std::move(path)) {
   temp_ = path_ + ".partXXXXXX";
   std::vector<char> name(temp_.begin(), temp_.end());
   name.push_back('\0');
+  // No signal between making the file and putting it where the handler finds it: one that came
+  // in between left the file behind.
+  sigset_t all, was;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &was);
   fd_ = mkstemp(name.data());
+  const int made = errno;
+  if (fd_ >= 0) slot_ = takeSlot(name.data());
+  pthread_sigmask(SIG_SETMASK, &was, nullptr);
   if (fd_ < 0) {
-    error_ = "cannot write " + path_ + ": " + std::strerror(errno);
+    error_ = "cannot write " + path_ + ": " + std::strerror(made);
     temp_.clear();
     return;
   }
   temp_ = name.data();
-  slot_ = takeSlot(temp_);
   // mkstemp makes the file private; give the picture the permissions any new file would get.
   const mode_t mask = umask(0);
   umask(mask);
