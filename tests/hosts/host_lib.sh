@@ -84,20 +84,27 @@ ms_since() {  # ms_since T0 T1: whole milliseconds from T0 to T1 (both ns)
   echo $((($2 - $1) / 1000000))
 }
 
-# first_field WHAT X Y W H -- COMMAND...: runs the command and times from just before it to the
-# first lit pixel in the rectangle and to its picture's guide dots (the first tick complete:
-# the tests draw scene 1, whose last step they are); the ms in $first_ms and $full_ms. Each must
-# come within 2 s.
-first_field() {
-  local what=$1 x=$2 y=$3 w=$4 h=$5 t0 first full
+# field_times WHAT X Y W H -- COMMAND...: runs the command and notes the time (ns) from just
+# before it in $field_t0, the first lit pixel in the rectangle in $field_first and its picture's
+# guide dots (the first tick complete: the tests draw scene 1, whose last step they are) in
+# $field_full.
+field_times() {
+  local what=$1 x=$2 y=$3 w=$4 h=$5
   shift 6
   watch_start field 10 "$x" "$y" "$w" "$h"
-  t0=$(date +%s%N)
+  field_t0=$(date +%s%N)
   "$@" >>"$tmp/commands.log" 2>&1 || fail "$what: $* failed: $(tail -n 3 "$tmp/commands.log")"
   watch_end "$what"
-  read -r first full <<<"$watched"
-  first_ms=$(ms_since "$t0" "$first")
-  full_ms=$(ms_since "$t0" "$full")
+  read -r field_first field_full <<<"$watched"
+}
+
+# first_field WHAT X Y W H -- COMMAND...: field_times, the ms from just before the command to the
+# first dots and to the whole first picture in $first_ms and $full_ms, each within 2 s.
+first_field() {
+  local what=$1
+  field_times "$@"
+  first_ms=$(ms_since "$field_t0" "$field_first")
+  full_ms=$(ms_since "$field_t0" "$field_full")
   [ "$first_ms" -le 2000 ] || fail "$what: the first dots only after $first_ms ms"
   [ "$full_ms" -le 2000 ] || fail "$what: the first picture complete only after $full_ms ms"
   echo "figure: $what: first dots after $first_ms ms, first picture complete after $full_ms ms"
