@@ -73,8 +73,8 @@ for round in 1 2; do
   # shellcheck disable=SC2086
   ends_within "round $round: a key under xautolock" 1000 $pids -- xdotool key space
   wait_for 2 "no saver left" no_saver
-  # xautolock looks for its locker's end once a second, and takes no -locknow until it has seen it.
-  sleep 1.5
+  # xautolock takes no -locknow until it has seen its locker end (it looks once a second): the
+  # next round's -locknow is sent again until it does.
 done
 [ ! -s "$tmp/saver.err" ] || fail "the saver wrote: $(cat "$tmp/saver.err")"
 echo "host_xautolock: ok"
