@@ -11,12 +11,18 @@ mute=$4
 failures=0
 modes=(silent partial garbage)
 
-# mute KIND MODE [PATH]: a server of that kind; the X display's number in $mute_display.
+# mute KIND MODE [PATH]: a server of that kind; the X display's number in $mute_display. Each
+# prints into a file of its own: a background job opens its output only once it runs, so a file
+# shared with the server before it could still hold that one's number (two savers on one display,
+# the second leaving quietly by the one-copy rule) or be read just as it is emptied (":").
+mutes=0
 start_mute() {
-  "$mute" "$@" >"$tmp/mute.out" 2>>"$tmp/mute.err" &
+  mutes=$((mutes + 1))
+  local out=$tmp/mute.$mutes.out
+  "$mute" "$@" >"$out" 2>>"$tmp/mute.err" &
   servers+=($!)
-  wait_for 5 "mute_server $*" grep -q . "$tmp/mute.out"
-  mute_display=:$(head -n1 "$tmp/mute.out")
+  wait_for 5 "mute_server $*" has_line "$out" .
+  mute_display=:$(head -n1 "$out")
 }
 
 # gives_up NAME SECONDS WANT PID...: each process ends within SECONDS with status 1 and the one
