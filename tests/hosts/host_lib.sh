@@ -69,7 +69,10 @@ runs_of() {
 }
 
 # watch_start xwatch-ARGS...: xwatch in the background, once it watches; its pid in $watch_pid.
+# The last watch's output goes first: the background job opens the file only once it runs, and
+# until then the old "ready" would pass for the new one's.
 watch_start() {
+  : >"$tmp/watch"
   "$xwatch" "$@" >"$tmp/watch" 2>"$tmp/watch.err" &
   watch_pid=$!
   background+=("$watch_pid")

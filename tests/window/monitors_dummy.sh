@@ -34,8 +34,10 @@ screen_size() {
 }
 
 # watch_change: xmonitors waiting for a change event in the background, its output in
-# $tmp/change; returns once it has selected the events.
+# $tmp/change; returns once it has selected the events (the last watcher's output emptied first:
+# the background job opens the file only once it runs, and its "ready" would pass for this one's).
 watch_change() {
+  : >"$tmp/change"
   "$xmonitors" change 10 >"$tmp/change" &
   watcher=$!
   background+=("$watcher")
