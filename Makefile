@@ -33,9 +33,8 @@ build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 # Every test but the minutes-long ones (label soak), the desktops' (label desktop) and the
-# package's (label package), up to four a core, as many as keep the cores busy; the hosts' tests
-# that time the first picture (label timed) with cores that nothing else keeps busy
-# (tools/run-tests.sh).
+# package's (label package), up to four a core, as many as keep the cores busy; the tests that time
+# what the screen shows (label timed) with cores that nothing else keeps busy (tools/run-tests.sh).
 test: test-deps build
 	@tools/run-tests.sh $(BUILD) $(JOBS)
 	@missing=$$(tools/install-deps.sh --missing desktops); \

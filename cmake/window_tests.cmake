@@ -55,7 +55,11 @@ endforeach()
 add_test(NAME window_refresh_dummy
   COMMAND ${CMAKE_SOURCE_DIR}/tests/window/refresh_dummy.sh $<TARGET_FILE:stereosaver>
           $<TARGET_FILE:xprobe>)
-set_tests_properties(window_refresh_dummy PROPERTIES LABELS window TIMEOUT 60 SKIP_RETURN_CODE 77)
+# It times the pictures shown (label timed, run with cores that nothing else keeps busy): run
+# beside the others on two cores, the 60 Hz monitor's median interval came to 17.3 and 17.5 ms in
+# two runs (it may be 16.32 to 17.02).
+set_tests_properties(window_refresh_dummy PROPERTIES LABELS "window;timed" TIMEOUT 60
+                                                     SKIP_RETURN_CODE 77)
 
 # The one-copy rule however DISPLAY names the display, beside another user on the fallback's
 # names, with a stopped first copy whose queues are full, and under Wayland (headless sway);

@@ -2,9 +2,10 @@
 # make test's run of the tests in BUILD on JOBS cores: every test but the minutes-long ones (label
 # soak), the desktops' (label desktop) and the package's (label package), four tests a core, as
 # many as keep the cores busy and no more (CMakeLists.txt, RESOURCE_GROUPS; cores.json has a
-# resource of two slots per core). The hosts' tests that time the first picture (label timed)
-# need cores that nothing else keeps busy: on six cores or more they run one at a time beside the
-# others, which leave two cores to them; on fewer, once the others are done.
+# resource of two slots per core). The tests that time what the screen shows (label timed: the
+# hosts' first pictures, the pictures at each monitor's refresh) need cores that nothing else keeps
+# busy: on six cores or more they run one at a time beside the others, which leave two cores to
+# them; on fewer, once the others are done.
 #   run-tests.sh BUILD JOBS
 set -u
 build=$1
@@ -28,11 +29,11 @@ status=$?
 echo
 if [ -n "$alongside" ]; then
   wait "$timed"
-  echo "The tests that time the first picture, run beside those above with two cores left to them:"
+  echo "The tests that time what the screen shows, run beside those above with two cores left to them:"
   cat timed/log
   timed_status=$(cat timed/status)
 else
-  echo "The tests that time the first picture, one at a time once those above are done:"
+  echo "The tests that time what the screen shows, one at a time once those above are done:"
   (cd timed && ctest --output-on-failure -L timed)
   timed_status=$?
 fi
