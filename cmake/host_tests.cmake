@@ -13,6 +13,6 @@ foreach(host IN ITEMS xscreensaver xscreensaver_cycle xscreensaver_screens xsecu
   add_test(NAME host_${host}
     COMMAND ${CMAKE_SOURCE_DIR}/tests/hosts/${host}.sh $<TARGET_FILE:stereosaver>
             $<TARGET_FILE:stereosaver-module> $<TARGET_FILE:xprobe> $<TARGET_FILE:xstress>
-            $<TARGET_FILE:xwatch>)
+            $<TARGET_FILE:xwatch> $<TARGET_FILE:stereosaver-render>)
   set_tests_properties(host_${host} PROPERTIES LABELS window TIMEOUT 60 SKIP_RETURN_CODE 77)
 endforeach()

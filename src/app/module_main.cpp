@@ -19,11 +19,15 @@
 
 namespace {
 
-// What a host sends to stop its module (SIGTERM), xsecurelock's reset after its password prompt
-// closes (SIGUSR1: it starts the module afresh once it has ended), and an interrupt or hang-up of
-// the terminal a trial runs in: each ends the module at once with status 0, wherever it is.
+// What a host sends to stop its module (SIGTERM), and an interrupt or hang-up of the terminal a
+// trial runs in: each ends the module at once with status 0, wherever it is.
 void endAtOnce(int) {
   stereo::quickExit(0);
+}
+
+// xsecurelock's reset after its password prompt closes (SIGUSR1): fresh pictures.
+void resetPictures(int) {
+  stereo::x11::ModuleWindow::reset();
 }
 
 // Runs the module until it ends; what it cannot go on without (memory, say) is thrown.
@@ -57,8 +61,11 @@ int main(int argc, char** argv) {
   struct sigaction action {};
   action.sa_handler = endAtOnce;
   sigemptyset(&action.sa_mask);
-  for (const int s : {SIGTERM, SIGUSR1, SIGINT, SIGHUP})
+  for (const int s : {SIGTERM, SIGINT, SIGHUP})
     sigaction(s, &action, nullptr);
+  // Without the pipe for it (no descriptor left), a reset ends the module as SIGTERM does.
+  if (stereo::x11::ModuleWindow::listenForResets()) action.sa_handler = resetPictures;
+  sigaction(SIGUSR1, &action, nullptr);
   return stereo::runNamingLimits("stereosaver-module", [&] { return runModule(options); });
 }
 

@@ -1,18 +1,18 @@
 #!/usr/bin/env bash
 # The module as xsecurelock's screen saver (XSECURELOCK_SAVER, run by its saver_multiplex once
 # per monitor with XSCREENSAVER_WINDOW set): locked, it draws a whole picture within 2 s; the
-# password prompt opened by a key and closed again resets the saver (SIGUSR1), which ends the
-# module quietly and xsecurelock starts a fresh one that draws; SIGTERM to xsecurelock ends the
-# module within 1 s. Nothing is ever typed for the password: the prompt's PAM service is never
-# asked.
-#   xsecurelock.sh SAVER MODULE XPROBE XSTRESS XWATCH
+# password prompt opened by a key and closed again resets the saver (SIGUSR1), which begins fresh
+# pictures in the same module; SIGTERM to xsecurelock ends the module within 1 s. Nothing is ever
+# typed for the password: the prompt's PAM service is never asked.
+#   xsecurelock.sh SAVER MODULE XPROBE XSTRESS XWATCH RENDER
 source "$(dirname "$0")/host_lib.sh"
+render=$6
 skip_unless xsecurelock xdotool
 start_xvfb 800x600
 
 # XSECURELOCK_SAVER names a program without arguments: the options go into a script that execs
 # the module with them (so the module keeps the script's pid).
-printf '#!/bin/sh\nexec %s --scene 1 "$@"\n' "$module" >"$tmp/bin/saver_stereo"
+printf '#!/bin/sh\nexec %s --scene 1 --seed 7 "$@"\n' "$module" >"$tmp/bin/saver_stereo"
 chmod 755 "$tmp/bin/saver_stereo"
 # Xvfb's composite overlay window shows nothing: xsecurelock then covers the screen the
 # traditional way.
@@ -42,28 +42,22 @@ wait_for 2 "one module" one_module
 pid=$(modules)
 multiplex_sid=$(ps -o sid= -p "$(ps -o ppid= -p "$pid" | tr -d ' ')" | tr -d ' ')
 
-# The prompt, then Escape: xsecurelock closes it and resets its saver.
+# The prompt, then Escape: xsecurelock closes it and resets its saver. The module's first picture
+# is the renderer's from seed 7, the one begun on the reset from seed 1007.
+"$render" --scene 1 --seed 1007 --size 800x600 --out "$tmp/fresh.png" || fail "the renderer"
 xdotool key space
 sleep 0.5
 xdotool key Escape
-another() {
-  running "$module"
-  [ -n "$running" ] && [ "$running" != "$pid" ] && [[ $running != *" "* ]]
-}
-wait_for 5 "the module reset after the prompt closed" ended "$pid"
-xwd -root -silent >"$tmp/old.xwd"
-wait_for 5 "a fresh module" another
-if grep -q 'killed by signal' "$tmp/xsecurelock.log"; then
-  fail "the reset ended the module by its signal: $(grep 'killed by signal' "$tmp/xsecurelock.log")"
-fi
-pid=$(modules)
-# It draws: the screen changes from what it showed when the old one had ended, and has dots.
-new_dots() {
+fresh() {
   xwd -root -silent >"$tmp/now.xwd" || return 1
-  ! cmp -s "$tmp/old.xwd" "$tmp/now.xwd" && [ "$("$xprobe" count "$tmp/now.xwd")" -gt 0 ]
+  "$xprobe" same "$tmp/now.xwd" 0 0 "$tmp/fresh.png" >"$tmp/same"
 }
-wait_every 0.1 5 "the fresh module's dots" new_dots
-echo "reset: the module ended quietly and a fresh one draws"
+wait_every 0.1 5 "fresh pictures after the prompt closed" fresh
+[ "$(modules)" = "$pid" ] || fail "the reset left modules $(modules), where $pid ran"
+if grep -q 'killed by signal' "$tmp/xsecurelock.log"; then
+  fail "the reset killed the module: $(grep 'killed by signal' "$tmp/xsecurelock.log")"
+fi
+echo "reset: the same module begins fresh pictures"
 
 ends_within "SIGTERM to xsecurelock" 1000 "$pid" -- kill -TERM "$xsl_pid"
 wait "$xsl_pid"

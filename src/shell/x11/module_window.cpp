@@ -5,9 +5,11 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -21,6 +23,9 @@
 namespace stereo::x11 {
 
 namespace {
+
+// A byte written here (by reset(), from a signal handler) asks for fresh pictures.
+int resetPipe[2] = {-1, -1};
 
 // The monitors a window covers, as parts of the window: a picture never spans a bezel. A window
 // on no monitor at all (off the screen) is one part.
@@ -124,6 +129,7 @@ ModuleWindow::ModuleWindow(X11Connection& connection, const ModuleOptions& optio
   // Its own trial window is black when it is shown; a host's window may hold anything.
   addOutput(window_, target_ == ModuleTarget::trial);
   if (options.fps) fps_.emplace(monotonicNow());
+  ownFd_ = resetPipe[0];
   layOut();
   if (target_ == ModuleTarget::trial) XMapWindow(d, window_);
   XSync(d, False);
@@ -240,7 +246,36 @@ void ModuleWindow::drawFps() {
   putNow(std::size_t(k), local(fps_->box(height_)));
 }
 
+bool ModuleWindow::listenForResets() {
+  return resetPipe[0] >= 0 || pipe2(resetPipe, O_NONBLOCK | O_CLOEXEC) == 0;
+}
+
+void ModuleWindow::reset() {
+  const int saved = errno;
+  if (resetPipe[1] >= 0) {
+    // A full pipe already holds a reset: nothing is lost when this byte does not go in.
+    [[maybe_unused]] const ssize_t n = write(resetPipe[1], "r", 1);
+  }
+  errno = saved;
+}
+
+void ModuleWindow::ownFdReadable() {
+  char bytes[64];
+  while (read(ownFd_, bytes, sizeof bytes) > 0) {
+  }
+  freshPictures_ = true;
+  callBetween();
+}
+
 void ModuleWindow::betweenFrames() {
+  if (freshPictures_) {
+    // Every picture ends where it stands, and new ones begin, black, as in a module just started.
+    freshPictures_ = false;
+    layoutChanged_ = false;
+    setLayout({}, {});
+    layOut();
+    return;
+  }
   if (layoutChanged_) {
     layoutChanged_ = false;
     layOut();

@@ -181,9 +181,11 @@ bool X11Screen::wait(std::int64_t until, int wakeFd, bool picturesRunning) {
     if (next != FrameClock::kNever) {
       timeout = int(std::clamp<std::int64_t>((next - now + 999'999) / 1'000'000, 1, 1'000'000));
     }
-    pollfd fds[2] = {{connection_.fd(), POLLIN, 0}, {wakeFd, POLLIN, 0}};
-    const int n = poll(fds, wakeFd >= 0 ? 2 : 1, timeout);
+    // poll() passes over a negative descriptor.
+    pollfd fds[3] = {{connection_.fd(), POLLIN, 0}, {wakeFd, POLLIN, 0}, {ownFd_, POLLIN, 0}};
+    const int n = poll(fds, 3, timeout);
     if (n < 0 && errno != EINTR) return true;
+    if (ownFd_ >= 0 && (fds[2].revents & POLLIN)) ownFdReadable();
     if (wakeFd >= 0 && (fds[1].revents & POLLIN)) return true;
     // The connection's end shows here first: XPending above then reports it.
     now = monotonicNow();

@@ -47,6 +47,10 @@ class X11Screen : public FrameClock::Screen {
   // When the front end wants a call of timer() although no frame is due (monotonic ns).
   virtual std::int64_t nextTimer() const { return FrameClock::kNever; }
   virtual void timer(std::int64_t /*now*/) {}
+  // A descriptor of the front end's own that the waits watch too (-1: none), and what is done
+  // when it is readable (it reads what is there).
+  int ownFd_ = -1;
+  virtual void ownFdReadable() {}
   // Picture k's changes are in its image (changed: there were some); what the front end draws
   // over the picture goes in now.
   virtual void afterShow(std::size_t /*k*/, bool /*changed*/) {}
