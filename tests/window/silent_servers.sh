@@ -11,18 +11,16 @@ mute=$4
 failures=0
 modes=(silent partial garbage)
 
-# mute KIND MODE [PATH]: a server of that kind; the X display's number in $mute_display. Each
-# prints into a file of its own: a background job opens its output only once it runs, so a file
-# shared with the server before it could still hold that one's number (two savers on one display,
-# the second leaving quietly by the one-copy rule) or be read just as it is emptied (":").
-mutes=0
+# mute KIND MODE [PATH]: a server of that kind; the X display's number in $mute_display. The last
+# server's output goes first: a background job opens the file only once it runs, and until then
+# the last number would pass for this one's (two savers on one display, the second leaving quietly
+# by the one-copy rule), or the file be read just as it is emptied (":").
 start_mute() {
-  mutes=$((mutes + 1))
-  local out=$tmp/mute.$mutes.out
-  "$mute" "$@" >"$out" 2>>"$tmp/mute.err" &
+  : >"$tmp/mute.out"
+  "$mute" "$@" >"$tmp/mute.out" 2>>"$tmp/mute.err" &
   servers+=($!)
-  wait_for 5 "mute_server $*" has_line "$out" .
-  mute_display=:$(head -n1 "$out")
+  wait_for 5 "mute_server $*" has_line "$tmp/mute.out" .
+  mute_display=:$(head -n1 "$tmp/mute.out")
 }
 
 # gives_up NAME SECONDS WANT PID...: each process ends within SECONDS with status 1 and the one
